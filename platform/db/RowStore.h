@@ -1,0 +1,76 @@
+#pragma once
+// Column-wise storage of a dataset's fetched rows. Text stays UTF-8 in one arena per column;
+// dates, times and numbers are kept in binary form, so an open query of 100 000 rows costs
+// little more than its text and filters can scan it quickly.
+
+#include <QDate>
+#include <QDateTime>
+#include <QVariant>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/Types.h"
+
+namespace db {
+
+class Column {
+public:
+    explicit Column(FieldType type) : type_(type) {}
+
+    FieldType type() const { return type_; }
+    size_t size() const { return nulls_.size(); }
+
+    bool isNull(int row) const { return nulls_[row] != 0; }
+    // Text columns: the stored UTF-8 bytes (empty for null).
+    std::string_view utf8(int row) const {
+        return nulls_[row] ? std::string_view() : std::string_view(arena_.data() + off_[row], len_[row]);
+    }
+    int32_t i32(int row) const { return i32_[row]; }     // Boolean, Date (Julian day)
+    int64_t i64(int row) const { return i64_[row]; }     // Integer, DateTime (ms since epoch, naive)
+    double f64(int row) const { return f64_[row]; }      // Double
+
+    QVariant value(int row) const;            // typed value, invalid QVariant for null
+    QString text(int row) const;              // display text: "" for null, dates ISO
+
+    // Appending a row parses libpq's text form (null pointer = SQL null).
+    void appendText(const char* s, int len);
+    void appendNull();
+    void append(const QVariant& v);
+    void set(int row, const QVariant& v);      // overwrite (edits); text goes to the arena's end
+    void reserve(size_t rows);
+
+    static int64_t toMs(const QDateTime& dt);   // naive date-time <-> stored form
+    static QDateTime fromMs(int64_t ms);
+
+private:
+    void pushText(std::string_view s);
+    void setText(int row, std::string_view s);
+
+    FieldType type_;
+    std::vector<uint8_t> nulls_;
+    std::vector<uint32_t> off_, len_;  // text columns
+    std::string arena_;
+    std::vector<int32_t> i32_;
+    std::vector<int64_t> i64_;
+    std::vector<double> f64_;
+};
+
+class RowStore {
+public:
+    void reset(const FieldDefs& defs);
+    int fieldCount() const { return static_cast<int>(cols_.size()); }
+    int rowCount() const { return rows_; }
+    const Column& col(int f) const { return cols_[f]; }
+    Column& col(int f) { return cols_[f]; }
+    int addRow();  // a row of nulls; returns its index
+    void finishRow() { ++rows_; }  // after appending one value to every column
+    void reserve(size_t rows);
+
+private:
+    std::vector<Column> cols_;
+    int rows_ = 0;
+};
+
+}  // namespace db
