@@ -68,6 +68,11 @@ public:
 
     // Reads at any visible row without moving the cursor (grids).
     QVariant valueAt(int row, int field) const;
+    // Fast read access for exporters: the stored rows and the stored row behind a visible row.
+    // Does not see a pending edit.
+    const RowStore& rows() const { return store_; }
+    int storedRow(int row) const { return visible_[row]; }
+    bool editing() const { return state_ == State::Edit || state_ == State::Insert; }
 
     // First visible row whose field equals value exactly (case-sensitive); moves there.
     bool locate(const QString& field, const QVariant& value);

@@ -28,7 +28,9 @@ struct Param {
 
 class Params {
 public:
+    // Declares a parameter; declaring a name again updates its type and direction.
     Param& add(const QString& name, FieldType type = FieldType::Unknown, ParamDir dir = ParamDir::In);
+    void addFromSql(const QString& sql);  // every ":name" of the statement not yet declared
     Param* find(const QString& name);
     const Param* find(const QString& name) const;
     Param& byName(const QString& name);  // throws db::Error when there is none

@@ -9,6 +9,8 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/Params.h"
 
+typedef struct pg_result PGresult;
+
 namespace db {
 
 class Query : public Dataset {
@@ -50,8 +52,7 @@ private:
     void followMaster();
     bool masterKeyNull() const;
     QStringList keyColumns(Session& s);
-    std::vector<QVariant> readRow(struct pg_result* res, int row) const;
-
+    
     QString sql_;
     Params params_;
     QPointer<Dataset> master_;
@@ -67,7 +68,7 @@ class StoredFunction {
 public:
     explicit StoredFunction(const QString& name = QString()) : name_(name) {}
     Connection* connection = nullptr;
-    void setSql(const QString& sql) { sql_ = sql; }
+    void setSql(const QString& sql) { sql_ = sql, params_.addFromSql(sql); }
     Params& params() { return params_; }
     Param& paramByName(const QString& name) { return params_.byName(name); }
     void execute();
@@ -84,7 +85,7 @@ class Statement {
 public:
     explicit Statement(const QString& name = QString()) : name_(name) {}
     Connection* connection = nullptr;
-    void setSql(const QString& sql) { sql_ = sql; }
+    void setSql(const QString& sql) { sql_ = sql, params_.addFromSql(sql); }
     Params& params() { return params_; }
     Param& paramByName(const QString& name) { return params_.byName(name); }
     void execute();
@@ -98,6 +99,6 @@ private:
 };
 
 // Runs sql (with $n placeholders) in a fresh session; throws db::Error with the server's text.
-struct pg_result* execParams(Session& s, const QByteArray& sql, const QList<QByteArray>& values);
+PGresult* execParams(Session& s, const QByteArray& sql, const QList<QByteArray>& values);
 
 }  // namespace db
