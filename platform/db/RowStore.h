@@ -16,7 +16,7 @@
 namespace db {
 
 class Column {
-public:
+  public:
     explicit Column(FieldType type) : type_(type) {}
 
     FieldType type() const { return type_; }
@@ -25,28 +25,47 @@ public:
     bool isNull(int row) const { return nulls_[row] != 0; }
     // Text columns: the stored UTF-8 bytes (empty for null).
     std::string_view utf8(int row) const {
-        return nulls_[row] ? std::string_view() : std::string_view(arena_.data() + off_[row], len_[row]);
+        return nulls_[row] ? std::string_view()
+                           : std::string_view(arena_.data() + off_[row], len_[row]);
     }
-    int32_t i32(int row) const { return i32_[row]; }     // Boolean, Date (Julian day)
-    int64_t i64(int row) const { return i64_[row]; }     // Integer, DateTime (ms since epoch, naive)
-    double f64(int row) const { return f64_[row]; }      // Double
+    int32_t i32(int row) const { return i32_[row]; }  // Boolean, Date (Julian day)
+    int64_t i64(int row) const { return i64_[row]; }  // Integer, DateTime (ms since epoch, naive)
+    double f64(int row) const { return f64_[row]; }   // Double
 
-    QVariant value(int row) const;            // typed value, invalid QVariant for null
-    QString text(int row) const;              // display text: "" for null, dates ISO
+    QVariant value(int row) const;  // typed value, invalid QVariant for null
+    QString text(int row) const;    // display text: "" for null, dates ISO
 
     // Appending a row parses libpq's text form (null pointer = SQL null).
     void appendText(const char* s, int len);
     void appendNull();
     void append(const QVariant& v);
-    void set(int row, const QVariant& v);      // overwrite (edits); text goes to the arena's end
+    void set(int row, const QVariant& v);  // overwrite (edits); text goes to the arena's end
     void reserve(size_t rows);
 
-    static int64_t toMs(const QDateTime& dt);   // naive date-time <-> stored form
+    // Naive date-time <-> stored form. toMs takes the wall-clock components as they stand (a
+    // value with a zone or offset is moved to local time first); fromMs gives local time, or UTC
+    // with the same components for a wall-clock time that local time skips (a DST gap).
+    static int64_t toMs(const QDateTime& dt);
     static QDateTime fromMs(int64_t ms);
+    static int32_t julianDay(int64_t ms);  // the day of a stored date-time
+    // Shortest text that reads back as the same double, "." as decimal separator; NaN and the
+    // infinities as PostgreSQL writes them. buf must hold 32 bytes.
+    static std::string_view formatDouble(double v, char* buf);
 
-private:
+  private:
+    struct Cell;  // one converted value, ready to store
+    struct TzSlot {
+        int64_t bucket;
+        int32_t offset;  // seconds east of UTC
+        bool uniform;    // the offset holds for the whole bucket
+    };
+    Cell convert(const QVariant& v);
+    Cell parse(const char* s, int len);
+    void push(const Cell& c);
+    void store(int row, const Cell& c);
     void pushText(std::string_view s);
     void setText(int row, std::string_view s);
+    int64_t utcToLocal(int64_t utcMs);
 
     FieldType type_;
     std::vector<uint8_t> nulls_;
@@ -55,20 +74,21 @@ private:
     std::vector<int32_t> i32_;
     std::vector<int64_t> i64_;
     std::vector<double> f64_;
+    std::vector<TzSlot> tz_;  // offsets of local time met while parsing, built on first use
 };
 
 class RowStore {
-public:
+  public:
     void reset(const FieldDefs& defs);
     int fieldCount() const { return static_cast<int>(cols_.size()); }
     int rowCount() const { return rows_; }
     const Column& col(int f) const { return cols_[f]; }
     Column& col(int f) { return cols_[f]; }
-    int addRow();  // a row of nulls; returns its index
+    int addRow();                  // a row of nulls; returns its index
     void finishRow() { ++rows_; }  // after appending one value to every column
     void reserve(size_t rows);
 
-private:
+  private:
     std::vector<Column> cols_;
     int rows_ = 0;
 };
