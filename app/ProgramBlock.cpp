@@ -1,0 +1,98 @@
+#include "app/ProgramBlock.h"
+
+#include <QTextStream>
+#include <cstdio>
+#include <memory>
+
+#include "platform/sys/AppTitle.h"
+#include "platform/sys/Os.h"
+#include "platform/sys/StartUpCopy.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ErrorBox.h"
+
+#ifndef WKALVO_VERSION
+#define WKALVO_VERSION "1.0.0.0"
+#endif
+
+namespace app {
+
+void registerModules(ModuleRegistry& registry) {
+    // One line per module, in the order of creation; the first window becomes the main window.
+    // wMenuKalvo, dmCon, mLogin, wCmdCKalvo, dmKalvo, wDocPozCmdC, wDocPozAvzC, wDocPozFactCI,
+    // fmxProcedures, dmEDI, wEstiSigur, wKalvoRute, wKalvoPL, wKalvoFact, wKalvoDialogGenAvzC,
+    // mFilterDs, wLipsaStocPeRuta.
+    (void)registry;
+}
+
+void makeMainWindow(QWidget* window) {
+    // Only the main window takes part in "last window closed": closing it ends the loop even
+    // while other windows are shown, and closing any of those only hides it.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows) w->setAttribute(Qt::WA_QuitOnClose, w == window);
+    QApplication::setQuitOnLastWindowClosed(true);
+}
+
+namespace {
+
+void printError(const QString& message) {
+    QTextStream(stderr) << "wKalvo: " << message << Qt::endl;
+}
+
+}  // namespace
+
+int runProgram(int argc, char** argv) {
+    // Whatever a deployment put beside the executable is in the home folder before anything else.
+    QString startUpFailure;
+    try {
+        sys::runStartUpCopy();
+    } catch (...) {
+        startUpFailure = ui::errorMessage(std::current_exception());
+    }
+
+    const QString noDisplay = sys::displayProblem();
+    if (!noDisplay.isEmpty()) {
+        if (!startUpFailure.isEmpty()) printError(startUpFailure);
+        printError(noDisplay);
+        return 1;
+    }
+
+    ui::Application application(argc, argv);
+    // The title is what the platform derives from the executable's name; nothing else sets it.
+    QCoreApplication::setApplicationName(sys::applicationTitle());
+    QCoreApplication::setApplicationVersion(QStringLiteral(WKALVO_VERSION));
+
+    if (!startUpFailure.isEmpty()) {
+        printError(startUpFailure);
+        ui::showErrorBox(startUpFailure);
+        return 1;
+    }
+
+    // The report service's interface and records are registered before any module exists:
+    //   RegisterReportServiceTypes();   // documents/VyrWebReportService.h, once it lands
+
+    ModuleRegistry registry;
+    registerModules(registry);
+    std::unique_ptr<QWidget> plainWindow;
+    try {
+        registry.createAll();
+    } catch (...) {
+        const QString message = ui::errorMessage(std::current_exception());
+        printError(message);
+        ui::showErrorBox(message);
+        return 1;
+    }
+
+    QWidget* mainWindow = registry.mainWindow();
+    if (!mainWindow) {
+        // Until the menu window exists the program shows an empty main window.
+        plainWindow = std::make_unique<QWidget>();
+        plainWindow->setWindowTitle(sys::applicationTitle());
+        plainWindow->resize(331, 365);
+        mainWindow = plainWindow.get();
+    }
+    makeMainWindow(mainWindow);
+    mainWindow->show();
+    return QApplication::exec();
+}
+
+}  // namespace app

@@ -1,0 +1,59 @@
+#include "platform/sys/StartUpCopy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/sys/HomePath.h"
+#include "platform/sys/Os.h"
+
+namespace sys {
+
+namespace {
+
+// visited holds the real paths of the folders on the way down, so a link that points back up
+// cannot make the copy run forever.
+void copyFolder(const QDir& from, const QDir& to, QStringList& visited) {
+    const QString real = QFileInfo(from.path()).canonicalFilePath();
+    if (visited.contains(real)) return;
+    visited << real;
+    const QFileInfoList entries = from.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString dest = to.filePath(entry.fileName());
+        if (entry.isDir()) {
+            // A folder that cannot be made would silently leave its files behind: stop instead.
+            if (!QDir().mkpath(dest))
+                throw IoError(QStringLiteral("Cannot create the folder \"%1\"")
+                                  .arg(QDir::toNativeSeparators(dest)));
+            copyFolder(QDir(entry.filePath()), QDir(dest), visited);
+            continue;
+        }
+        if (QFileInfo::exists(dest) || QFileInfo(dest).isSymLink()) continue;
+        QFile file(entry.filePath());
+        if (!file.copy(dest))
+            throw IoError(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3")
+                              .arg(QDir::toNativeSeparators(entry.filePath()),
+                                   QDir::toNativeSeparators(dest), file.errorString()));
+    }
+    visited.removeLast();
+}
+
+}  // namespace
+
+void copyTreeWithoutOverwriting(const QString& source, const QString& target) {
+    const QFileInfo src(source);
+    if (!src.isDir()) return;
+    if (!QDir().mkpath(target))
+        throw IoError(QStringLiteral("Cannot create the folder \"%1\"")
+                          .arg(QDir::toNativeSeparators(target)));
+    QStringList visited;
+    copyFolder(QDir(source), QDir(target), visited);
+}
+
+void runStartUpCopy() {
+    const QString exeDir = QFileInfo(executablePath()).absolutePath();
+    copyTreeWithoutOverwriting(QDir(exeDir).filePath(QStringLiteral("StartUp")), homePath());
+}
+
+}  // namespace sys

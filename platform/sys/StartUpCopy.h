@@ -1,0 +1,31 @@
+#pragma once
+// The start-up copy: whatever a deployment places in the folder "StartUp" beside the executable
+// (sound files, a remembered login) is copied into the per-user home folder before any window
+// exists. Existing files are never overwritten.
+
+#include <QString>
+#include <stdexcept>
+
+namespace sys {
+
+// An input/output failure; the message names the file.
+class IoError : public std::runtime_error {
+  public:
+    explicit IoError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+  private:
+    QString message_;
+};
+
+// Copies every entry of source (hidden and system entries included) to the same relative place
+// under target, recursively; a file whose name exists under target is left as it is. Nothing
+// happens when source does not exist. Throws IoError naming the file or folder that could not
+// be copied or created.
+void copyTreeWithoutOverwriting(const QString& source, const QString& target);
+
+// The program's start-up copy: "StartUp" beside the executable into homePath().
+void runStartUpCopy();
+
+}  // namespace sys

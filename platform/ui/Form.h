@@ -1,0 +1,31 @@
+#pragma once
+// The program's window: a top-level widget named after its instance, whose caption is that name.
+// FormShow runs each time the window is shown by the program, FormClose when it is closed; both
+// inside the guard. Closing a window only hides it (the main window's closing ends the program,
+// see the program block).
+
+#include <QWidget>
+
+namespace ui {
+
+class Form : public QWidget {
+    Q_OBJECT
+  public:
+    // name: the instance name, used as object name and caption.
+    explicit Form(const QString& name, QWidget* parent = nullptr);
+
+    // The size of the client area.
+    void setClientSize(int width, int height) { resize(width, height); }
+    // Keeps the window above the others (stay-on-top style).
+    void setStayOnTop(bool on);
+    bool stayOnTop() const;
+
+  protected:
+    virtual void FormShow() {}
+    virtual void FormClose() {}
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+};
+
+}  // namespace ui

@@ -1,0 +1,246 @@
+#include "platform/ui/GridLink.h"
+
+#include <QHeaderView>
+#include <QScopedValueRollback>
+#include <QTableView>
+
+#include "platform/ui/CellText.h"
+#include "platform/ui/ErrorBox.h"
+
+namespace ui {
+
+GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void GridModel::setSource(db::Dataset* dataset, const QList<ColumnSpec>& columns) {
+    beginResetModel();
+    ds_ = dataset;
+    cols_ = columns;
+    resolveFields();
+    endResetModel();
+}
+
+void GridModel::resolveFields() {
+    shown_ = cols_;
+    if (shown_.isEmpty() && ds_) {
+        for (const db::FieldDef& f : ds_->fieldDefs()) {
+            ColumnSpec c;
+            c.field = f.name;
+            shown_.append(c);
+        }
+    }
+    fieldIdx_.clear();
+    for (const ColumnSpec& c : shown_) fieldIdx_.append(ds_ ? ds_->fieldIndex(c.field) : -1);
+    rows_ = (live_ && ds_ && ds_->isOpen()) ? ds_->recordCount() : 0;
+}
+
+void GridModel::setLive(bool live) {
+    beginResetModel();
+    live_ = live;
+    resolveFields();
+    endResetModel();
+}
+
+void GridModel::reload() {
+    beginResetModel();
+    resolveFields();
+    endResetModel();
+}
+
+void GridModel::rowValuesChanged(int row) {
+    if (row < 0 || row >= rows_ || shown_.isEmpty()) return;
+    emit dataChanged(index(row, 0), index(row, int(shown_.size()) - 1));
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int GridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(shown_.size());
+}
+
+QVariant GridModel::cellValue(int row, int column) const {
+    const int f = fieldIdx_[column];
+    if (f < 0 || !ds_ || !ds_->isOpen() || row >= ds_->recordCount()) return QVariant();
+    // The row being edited shows its edit buffer, not what was fetched.
+    if (row == ds_->currentRow() &&
+        (ds_->state() == db::Dataset::State::Edit || ds_->state() == db::Dataset::State::Insert))
+        return ds_->value(ds_->fieldDefs()[f].name);
+    return ds_->valueAt(row, f);
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_ || index.column() >= shown_.size())
+        return QVariant();
+    const ColumnSpec& c = shown_[index.column()];
+    const int f = fieldIdx_[index.column()];
+    if (f < 0) return QVariant();
+    const db::FieldType type = ds_->fieldDefs()[f].type;
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            if (c.checkBox) return QVariant();
+            return cellText(cellValue(index.row(), index.column()), type);
+        case Qt::CheckStateRole:
+            if (!c.checkBox) return QVariant();
+            return cellValue(index.row(), index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
+        default:
+            return QVariant();
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return QVariant();
+    if (orientation == Qt::Vertical) return section + 1;
+    if (section < 0 || section >= shown_.size()) return QVariant();
+    const ColumnSpec& c = shown_[section];
+    return c.header.isEmpty() ? c.field : c.header;
+}
+
+bool GridModel::isEditable(const QModelIndex& index) const {
+    if (!index.isValid() || readOnly_ || !ds_ || ds_->readOnly) return false;
+    const int f = fieldIdx_.value(index.column(), -1);
+    if (f < 0) return false;
+    return !shown_[index.column()].readOnly && !ds_->fieldDefs()[f].readOnly;
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (isEditable(index))
+        fl |= shown_[index.column()].checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    return fl;
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!isEditable(index) || index.row() >= rows_) return false;
+    const ColumnSpec& c = shown_[index.column()];
+    if (c.checkBox ? role != Qt::CheckStateRole : role != Qt::EditRole) return false;
+    const int row = index.row();
+    const int f = fieldIdx_[index.column()];
+    return guard([&] {
+        const db::FieldType type = ds_->fieldDefs()[f].type;
+        const QVariant v = c.checkBox ? QVariant(value.toInt() == Qt::Checked)
+                                      : parseCellText(value.toString(), type);
+        const QVariant old = cellValue(row, index.column());
+        if (old.isNull() == v.isNull() && (v.isNull() || cellText(old, type) == cellText(v, type)))
+            return;  // nothing changed: no edit, nothing written
+        const bool browsing = ds_->state() == db::Dataset::State::Browse;
+        ds_->setValueAt(row, f, v);
+        if (browsing) ds_->post();
+    });
+}
+
+GridLink::GridLink(QTableView* view, db::Dataset* dataset, const QList<ColumnSpec>& columns,
+                   QObject* parent)
+    : QObject(parent ? parent : view), view_(view), model_(new GridModel(this)) {
+    model_->setSource(dataset, columns);
+    view_->setModel(model_);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setAlternatingRowColors(true);
+    view_->setShowGrid(true);
+    view_->setTabKeyNavigation(true);
+    view_->setSortingEnabled(false);
+    view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QHeaderView* h = view_->horizontalHeader();
+    h->setSectionsMovable(true);
+    h->setSectionResizeMode(QHeaderView::Interactive);
+    h->setSectionsClickable(true);
+    h->setStretchLastSection(false);
+    QHeaderView* v = view_->verticalHeader();
+    v->setVisible(false);
+    v->setSectionResizeMode(QHeaderView::Fixed);  // uniform rows: cheap on large lists
+
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid()) onViewRowChanged(current.row());
+            });
+    if (dataset) {
+        connect(dataset, &db::Dataset::rowsReset, this, &GridLink::onRowsReset);
+        connect(dataset, &db::Dataset::currentChanged, this, &GridLink::showCurrent);
+        connect(dataset, &db::Dataset::stateChanged, this, [this] {
+            if (!active_ || !this->dataset()) return;
+            model_->rowValuesChanged(this->dataset()->currentRow());
+        });
+        connect(dataset, &db::Dataset::rowChanged, this, [this](int row) {
+            if (active_) model_->rowValuesChanged(row);
+        });
+    }
+    setActive(true);
+}
+
+void GridLink::setActive(bool on) {
+    if (on == active_) return;
+    QScopedValueRollback<bool> sync(syncing_, true);
+    active_ = on;
+    model_->setLive(on);
+    if (on) {
+        applyColumnLayout();
+        syncing_ = false;
+        showCurrent();
+    }
+}
+
+void GridLink::rebuild() {
+    setActive(false);
+    setActive(true);
+}
+
+void GridLink::applyColumnLayout() {
+    QHeaderView* h = view_->horizontalHeader();
+    for (int logical = 0; logical < model_->columnCount(); ++logical) {
+        const int visual = h->visualIndex(logical);
+        if (visual != logical) h->moveSection(visual, logical);
+    }
+    const QList<ColumnSpec>& cols = model_->columns();
+    for (int i = 0; i < model_->columnCount(); ++i)
+        view_->setColumnWidth(i, i < cols.size() ? cols[i].width : ColumnSpec{}.width);
+}
+
+void GridLink::onRowsReset() {
+    if (!active_) return;
+    // A reset of the model would give every column back its default size and place; the
+    // operator's widths and order stay until the grid is rebuilt.
+    QHeaderView* h = view_->horizontalHeader();
+    const QByteArray layout = h->saveState();
+    const int columnsBefore = model_->columnCount();
+    {
+        QScopedValueRollback<bool> sync(syncing_, true);
+        model_->reload();
+    }
+    if (model_->columnCount() == columnsBefore && columnsBefore > 0)
+        h->restoreState(layout);
+    else
+        applyColumnLayout();
+    showCurrent();
+}
+
+void GridLink::showCurrent() {
+    if (!active_ || syncing_) return;
+    db::Dataset* ds = dataset();
+    QItemSelectionModel* sel = view_->selectionModel();
+    QScopedValueRollback<bool> sync(syncing_, true);
+    const int row = (ds && ds->isOpen()) ? ds->currentRow() : -1;
+    if (row < 0 || row >= model_->rowCount() || model_->columnCount() == 0) {
+        sel->clear();
+        return;
+    }
+    const QModelIndex cur = view_->currentIndex();
+    const int column = cur.isValid() ? cur.column() : view_->horizontalHeader()->logicalIndex(0);
+    const QModelIndex idx = model_->index(row, column < 0 ? 0 : column);
+    if (cur == idx && sel->isRowSelected(row)) return;
+    sel->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view_->scrollTo(idx);
+}
+
+void GridLink::onViewRowChanged(int row) {
+    if (syncing_ || !active_) return;
+    db::Dataset* ds = dataset();
+    if (!ds || !ds->isOpen() || ds->currentRow() == row) return;
+    // Moving may post a pending edit, which can fail: the grid then goes back to the row the
+    // dataset stayed on.
+    if (!guard([&] { ds->setCurrentRow(row); }) || ds->currentRow() != row) showCurrent();
+}
+
+}  // namespace ui

@@ -1,0 +1,104 @@
+#pragma once
+// The grid link: shows a dataset in a QTableView through a table model that serves rows on
+// demand (no per-cell widgets), so large lists stay smooth. The view's selected row is the
+// dataset's current row and back. Cells of editable columns are edited in place: an edit of a
+// browsed row is posted at once; an edit of a row already being edited or inserted stays in its
+// edit buffer until the row is posted (navigator, or moving to another row).
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include "platform/db/Dataset.h"
+
+class QTableView;
+
+namespace ui {
+
+struct ColumnSpec {
+    QString field;
+    QString header;  // empty: the field's name
+    int width = 64;
+    bool readOnly = false;
+    bool checkBox = false;  // a Boolean field shown and toggled as a check box
+};
+
+// The table model under the link; rows come from the dataset when the view asks for them.
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    explicit GridModel(QObject* parent = nullptr);
+
+    void setSource(db::Dataset* dataset, const QList<ColumnSpec>& columns);
+    db::Dataset* dataset() const { return ds_; }
+    const QList<ColumnSpec>& columns() const { return cols_; }
+
+    // While not live the model shows no rows.
+    void setLive(bool live);
+    bool live() const { return live_; }
+    void setReadOnly(bool on) { readOnly_ = on; }
+    bool readOnly() const { return readOnly_; }
+
+    // The dataset's rows changed as a whole (opened, refreshed, filtered, ...).
+    void reload();
+    void rowValuesChanged(int row);
+    bool isEditable(const QModelIndex& index) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+  private:
+    void resolveFields();
+    QVariant cellValue(int row, int column) const;
+
+    QPointer<db::Dataset> ds_;
+    QList<ColumnSpec> cols_;
+    QList<ColumnSpec> shown_;  // the given columns, or every field when none were given
+    QList<int> fieldIdx_;      // dataset field of each shown column (-1: no such field)
+    int rows_ = 0;
+    bool live_ = false;
+    bool readOnly_ = false;
+};
+
+class GridLink : public QObject {
+    Q_OBJECT
+  public:
+    // Sets up view (row selection, alternating rows, resizable and movable columns) and shows
+    // dataset through the given columns (every field when columns is empty). Active at once.
+    GridLink(QTableView* view, db::Dataset* dataset, const QList<ColumnSpec>& columns,
+             QObject* parent = nullptr);
+
+    db::Dataset* dataset() const { return model_->dataset(); }
+    QTableView* view() const { return view_; }
+    GridModel* model() const { return model_; }
+
+    // Off: the grid is emptied and no longer follows the dataset. On: the grid is filled again
+    // from the rows the dataset's filter lets through, the columns laid out as defined, and the
+    // dataset's current row selected; the current row does not move.
+    void setActive(bool on);
+    bool active() const { return active_; }
+    // The grid rebuild: off and on again.
+    void rebuild();
+
+    // A read-only grid accepts no edits in any column.
+    void setReadOnly(bool on) { model_->setReadOnly(on); }
+    bool readOnly() const { return model_->readOnly(); }
+
+  private:
+    void onRowsReset();
+    void showCurrent();
+    void onViewRowChanged(int row);
+    void applyColumnLayout();
+
+    QTableView* view_;
+    GridModel* model_;
+    bool active_ = false;
+    bool syncing_ = false;
+};
+
+}  // namespace ui

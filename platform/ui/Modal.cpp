@@ -1,0 +1,164 @@
+#include "platform/ui/Modal.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+
+const char* const kResult = "wkModalResult";
+const char* const kInModal = "wkInModal";
+const char* const kButtonResult = "wkButtonModalResult";
+const char* const kButtonWired = "wkButtonModalResultWired";
+const char* const kHasClickHandler = "wkHasClickHandler";
+
+// Ends a nested loop when the watched window is hidden, whatever hid it.
+class HideWatcher : public QObject {
+  public:
+    HideWatcher(QWidget* w, QEventLoop* loop) : loop_(loop) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide) loop_->quit();
+        return false;
+    }
+
+  private:
+    QEventLoop* loop_;
+};
+
+class DesktopModalRunner : public ModalRunner {
+  public:
+    ModalResult showModal(QWidget* window) override {
+        if (auto* dialog = qobject_cast<QDialog*>(window)) {
+            beginModal(window);
+            const int r = dialog->exec();
+            const ModalResult own = endModal(window);
+            if (own != ModalResult::Cancel) return own;
+            return r == QDialog::Accepted   ? ModalResult::Ok
+                   : r == QDialog::Rejected ? ModalResult::Cancel
+                                            : static_cast<ModalResult>(r);
+        }
+        QPointer<QWidget> w(window);
+        const Qt::WindowModality oldModality = window->windowModality();
+        const bool wasVisible = window->isVisible();
+        if (wasVisible) window->hide();  // modality changes only take effect on a hidden window
+        window->setWindowModality(Qt::ApplicationModal);
+        beginModal(window);
+        QEventLoop loop;
+        HideWatcher watcher(window, &loop);
+        window->show();
+        window->raise();
+        window->activateWindow();
+        if (window->isVisible()) loop.exec(QEventLoop::DialogExec);
+        if (!w) return ModalResult::Cancel;
+        window->removeEventFilter(&watcher);
+        window->setWindowModality(oldModality);
+        return endModal(window);
+    }
+
+    void errorBox(const QString& text) override {
+        QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
+        box.exec();
+    }
+
+    void messageBox(const QString& text) override {
+        QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok);
+        box.exec();
+    }
+
+    bool confirm(const QString& text) override {
+        QMessageBox box(QMessageBox::Question, QString(), text,
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Ok;
+    }
+
+    QString saveFileName(const SaveDialogRequest& r) override {
+        QFileDialog dialog(nullptr, r.caption, r.initialDir, r.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
+    }
+};
+
+ModalRunner*& current() {
+    static ModalRunner* r = nullptr;
+    return r;
+}
+
+}  // namespace
+
+ModalRunner& modal() {
+    static DesktopModalRunner desktop;
+    return current() ? *current() : desktop;
+}
+
+void setModalRunner(ModalRunner* runner) { current() = runner; }
+
+void showModal(QWidget* window, const std::function<void(ModalResult)>& resultProc) {
+    const ModalResult r = modal().showModal(window);
+    if (resultProc) resultProc(r);
+}
+
+void setModalResult(QWidget* window, ModalResult result) {
+    if (!window) return;
+    window->setProperty(kResult, static_cast<int>(result));
+    if (result == ModalResult::None || !isShownModally(window)) return;
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        dialog->done(result == ModalResult::Ok       ? QDialog::Accepted
+                     : result == ModalResult::Cancel ? QDialog::Rejected
+                                                     : static_cast<int>(result));
+        return;
+    }
+    window->close();
+}
+
+ModalResult modalResult(const QWidget* window) {
+    return window ? static_cast<ModalResult>(window->property(kResult).toInt()) : ModalResult::None;
+}
+
+void beginModal(QWidget* window) {
+    window->setProperty(kResult, static_cast<int>(ModalResult::None));
+    window->setProperty(kInModal, true);
+}
+
+ModalResult endModal(QWidget* window) {
+    window->setProperty(kInModal, false);
+    const ModalResult r = modalResult(window);
+    return r == ModalResult::None ? ModalResult::Cancel : r;
+}
+
+bool isShownModally(const QWidget* window) { return window && window->property(kInModal).toBool(); }
+
+void applyButtonModalResult(QAbstractButton* button) {
+    const ModalResult r = buttonModalResult(button);
+    if (r != ModalResult::None) setModalResult(button->window(), r);
+}
+
+void setButtonModalResult(QAbstractButton* button, ModalResult result) {
+    button->setProperty(kButtonResult, static_cast<int>(result));
+    if (button->property(kButtonWired).toBool()) return;
+    button->setProperty(kButtonWired, true);
+    QObject::connect(button, &QAbstractButton::clicked, button, [button] {
+        // A button with a click handler applies its result itself, and only on success.
+        if (!button->property(kHasClickHandler).toBool()) applyButtonModalResult(button);
+    });
+}
+
+void setButtonHasClickHandler(QAbstractButton* button) {
+    button->setProperty(kHasClickHandler, true);
+}
+
+ModalResult buttonModalResult(const QAbstractButton* button) {
+    return static_cast<ModalResult>(button->property(kButtonResult).toInt());
+}
+
+}  // namespace ui
