@@ -1,0 +1,76 @@
+#include "orders/DocPozWindow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "platform/ui/GridLink.h"
+#include "platform/ui/Style.h"
+
+DocPozWindow::DocPozWindow(const QString& name, const QString& title, int titleHeight,
+                           const QStringList& editableFields, QWidget* parent)
+    : ui::Form(name, parent), editable_(editableFields) {
+    setClientSize(575, 300);
+    setStayOnTop(true);
+
+    Layout1 = new QWidget(this);
+    Layout1->setObjectName(QStringLiteral("Layout1"));
+    Layout1->setFixedHeight(titleHeight);
+    auto* strip = new QHBoxLayout(Layout1);
+    strip->setContentsMargins(6, 2, 6, 2);
+    Label3 = new QLabel(title, Layout1);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    ui::style::tomatoText(Label3);
+    strip->addWidget(Label3);
+
+    Layout2 = new QWidget(this);
+    Layout2->setObjectName(QStringLiteral("Layout2"));
+    StringGrid1 = new QTableView(Layout2);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    auto* area = new QVBoxLayout(Layout2);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->addWidget(StringGrid1);
+
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(Layout1);
+    main->addWidget(Layout2, 1);
+}
+
+void DocPozWindow::bind() {
+    if (LinkGridToDataSourceBindSourceDB1 || !lines()) return;
+    QList<ui::ColumnSpec> columns{
+        {"scv", "", 30, true},  {"articol", "", 300, true}, {"cant", "", 45, true},
+        {"pret", "", 70, true}, {"um", "", 55, true},       {"proc_tva", "%TVA", 50, true},
+    };
+    for (ui::ColumnSpec& c : columns) c.readOnly = !editable_.contains(c.field);
+    LinkGridToDataSourceBindSourceDB1 = new ui::GridLink(StringGrid1, lines(), columns, this);
+    LinkGridToDataSourceBindSourceDB1->setObjectName(
+        QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
+}
+
+void DocPozWindow::refreshOrOpen(db::Query& q) {
+    if (q.isOpen())
+        q.refresh();
+    else
+        q.open();
+}
+
+void DocPozWindow::postAndClose(QList<db::Query*> queries) {
+    std::exception_ptr error;
+    for (db::Query* q : queries) {
+        if (q->editing()) {
+            try {
+                q->post();
+            } catch (...) {
+                if (!error) error = std::current_exception();
+                q->cancel();
+            }
+        }
+        q->close();
+    }
+    if (error) std::rethrow_exception(error);
+}

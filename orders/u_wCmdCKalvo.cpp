@@ -1,0 +1,378 @@
+#include "orders/u_wCmdCKalvo.h"
+
+#include <QDate>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "orders/Fail.h"
+#include "orders/u_dmKalvo.h"
+#include "orders/u_wDocPozAvzC.h"
+#include "orders/u_wDocPozCmdC.h"
+#include "orders/u_wDocPozFactCI.h"
+#include "platform/db/Filter.h"
+#include "platform/db/Locale.h"
+#include "platform/sys/HomePath.h"
+#include "platform/ui/ErrorBox.h"
+#include "platform/ui/GridLink.h"
+#include "platform/ui/Style.h"
+
+TwCmdCKalvo* wCmdCKalvo = nullptr;
+
+namespace {
+
+template <typename W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QDateEdit* dateField(QWidget* parent, const char* name) {
+    auto* e = named(new QDateEdit(parent), name);
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(db::locale::shortDateFormat());
+    return e;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption) {
+    return named(new QPushButton(QString::fromLatin1(caption), parent), name);
+}
+
+db::Query& list() { return dmKalvo->dsDocKalvo; }
+
+}  // namespace
+
+TwCmdCKalvo::TwCmdCKalvo(QWidget* parent) : ui::Form(QStringLiteral("wCmdCKalvo"), parent) {
+    setClientSize(1360, 654);
+    buildTopStrip();
+    buildCommandStrip();
+
+    Layout2 = named(new QWidget(this), "Layout2");
+    StringGrid1 = named(new QTableView(Layout2), "StringGrid1");
+    auto* gridArea = new QVBoxLayout(Layout2);
+    gridArea->setContentsMargins(0, 0, 0, 0);
+    gridArea->addWidget(StringGrid1);
+
+    StatusBar1 = named(new QStatusBar(this), "StatusBar1");
+    StatusBar1->setFixedHeight(22);
+    StatusBar1->setSizeGripEnabled(true);
+    LabelStatusBar = named(new QLabel(StatusBar1), "LabelStatusBar");
+    StatusBar1->addWidget(LabelStatusBar, 1);
+
+    // The command strip sits left of the grid; hidden, the grid takes its width.
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(LayoutMenu);
+    body->addWidget(Layout2, 1);
+
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(Layout1);
+    main->addLayout(body, 1);
+    main->addWidget(StatusBar1);
+
+    ui::onClick(ButtonMenu, [this] { ButtonMenuClick(); });
+    ui::onClick(ButtonCauta101, [this] { ButtonCauta101Click(); });
+    ui::onClick(ButtonCauta102, [this] { ButtonCauta102Click(); });
+    ui::onClick(ButtonFiltreazaRuta, [this] { ButtonFiltreazaRutaClick(); });
+    ui::onClick(ButtonDefiltreazaRuta, [this] { ButtonDefiltreazaRutaClick(); });
+    for (QLineEdit* e : {EditFiltruCmd, EditFiltruAviz, EditFiltruFact})
+        ui::connectGuarded(e, &QLineEdit::textChanged, this,
+                           [this] { EditFiltruGenChangeTracking(); });
+    ui::onClick(ButtonHomePath, [this] { ButtonHomePathClick(); });
+    ui::onClick(Button2, [this] { Button2Click(); });
+    ui::onClick(Button3, [this] { Button3Click(); });
+    ui::onClick(Button4, [this] { Button4Click(); });
+
+    FormCreate();
+}
+
+void TwCmdCKalvo::buildTopStrip() {
+    Layout1 = named(new QWidget(this), "Layout1");
+    Layout1->setFixedHeight(49);
+    auto* strip = new QHBoxLayout(Layout1);
+    strip->setContentsMargins(0, 2, 4, 2);
+
+    ButtonMenu = named(new QToolButton(Layout1), "ButtonMenu");
+    ButtonMenu->setFixedWidth(48);
+    ButtonMenu->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    ButtonMenu->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ButtonMenu->setAutoRaise(true);
+    strip->addWidget(ButtonMenu);
+
+    Label1 = named(new QLabel(QStringLiteral("Comenzi Kalvo"), Layout1), "Label1");
+    ui::style::caption(Label1, 15);
+    strip->addWidget(Label1);
+
+    LabelDataIncep = named(new QLabel(QStringLiteral("Data inceput:"), Layout1), "LabelDataIncep");
+    DataIncep = dateField(Layout1, "DataIncep");
+    LabelDataSf = named(new QLabel(QStringLiteral("Data sfarsit:"), Layout1), "LabelDataSf");
+    DataSf = dateField(Layout1, "DataSf");
+    for (QWidget* w : {static_cast<QWidget*>(LabelDataIncep), static_cast<QWidget*>(DataIncep),
+                       static_cast<QWidget*>(LabelDataSf), static_cast<QWidget*>(DataSf)})
+        strip->addWidget(w);
+
+    ButtonCauta101 = button(Layout1, "ButtonCauta101", "Cauta (101)");
+    ButtonCauta102 = button(Layout1, "ButtonCauta102", "Cauta (102)");
+    ButtonFiltreazaRuta = button(Layout1, "ButtonFiltreazaRuta", "Filtreaza ruta curenta");
+    ButtonDefiltreazaRuta = button(Layout1, "ButtonDefiltreazaRuta", "Defiltreaza ruta");
+    for (QPushButton* b :
+         {ButtonCauta101, ButtonCauta102, ButtonFiltreazaRuta, ButtonDefiltreazaRuta}) {
+        ui::style::tomatoWhilePressed(b);
+        strip->addWidget(b);
+    }
+
+    GroupBox3 = named(new QGroupBox(QStringLiteral("Filtreaza"), Layout1), "GroupBox3");
+    auto* fields = new QHBoxLayout(GroupBox3);
+    fields->setContentsMargins(4, 0, 4, 2);
+    EditFiltruCmd = named(new QLineEdit(GroupBox3), "EditFiltruCmd");
+    EditFiltruCmd->setPlaceholderText(QStringLiteral("Nr. comanda"));
+    EditFiltruAviz = named(new QLineEdit(GroupBox3), "EditFiltruAviz");
+    EditFiltruAviz->setPlaceholderText(QStringLiteral("Nr. aviz"));
+    EditFiltruFact = named(new QLineEdit(GroupBox3), "EditFiltruFact");
+    EditFiltruFact->setPlaceholderText(QStringLiteral("Nr. factura"));
+    for (QLineEdit* e : {EditFiltruCmd, EditFiltruAviz, EditFiltruFact}) fields->addWidget(e);
+    strip->addWidget(GroupBox3);
+    strip->addStretch();
+}
+
+void TwCmdCKalvo::buildCommandStrip() {
+    LayoutMenu = named(new QWidget(this), "LayoutMenu");
+    LayoutMenu->setFixedWidth(137);
+    auto* strip = new QVBoxLayout(LayoutMenu);
+    strip->setContentsMargins(2, 2, 2, 2);
+    strip->setSpacing(2);
+
+    GroupBox1 = named(new QGroupBox(QStringLiteral("Avize cu data"), LayoutMenu), "GroupBox1");
+    ui::style::tomatoCaption(GroupBox1);
+    DateEditDataAviz = dateField(GroupBox1, "DateEditDataAviz");
+    ButtonGenAvize = button(GroupBox1, "ButtonGenAvize", "Genereaza Avize");
+    auto* box1 = new QVBoxLayout(GroupBox1);
+    box1->setContentsMargins(2, 2, 2, 2);
+    box1->addWidget(DateEditDataAviz);
+    box1->addWidget(ButtonGenAvize);
+    strip->addWidget(GroupBox1);
+
+    ButtonPrintAvize = button(LayoutMenu, "ButtonPrintAvize", "Print Avize");
+    ButtonEmailAvize = button(LayoutMenu, "ButtonEmailAvize", "Email Avize");
+    strip->addWidget(ButtonPrintAvize);
+    strip->addWidget(ButtonEmailAvize);
+
+    GroupBox2 = named(new QGroupBox(QStringLiteral("Facturi cu data"), LayoutMenu), "GroupBox2");
+    ui::style::tomatoCaption(GroupBox2);
+    DateEditDataFact = dateField(GroupBox2, "DateEditDataFact");
+    ButtonGenereazaFacturi = button(GroupBox2, "ButtonGenereazaFacturi", "Genereaza Facturi");
+    auto* box2 = new QVBoxLayout(GroupBox2);
+    box2->setContentsMargins(2, 2, 2, 2);
+    box2->addWidget(DateEditDataFact);
+    box2->addWidget(ButtonGenereazaFacturi);
+    strip->addWidget(GroupBox2);
+
+    ButtonPrintFacturi = button(LayoutMenu, "ButtonPrintFacturi", "Print Facturi");
+    ButtonGenAviz = button(LayoutMenu, "ButtonGenAviz", "Genereaza Aviz");
+    ButtonScadeStoc = button(LayoutMenu, "ButtonScadeStoc", "ScadeStoc");
+    ButtonScadeStocAnul = button(LayoutMenu, "ButtonScadeStocAnul", "Anuleaza scadere stoc");
+    ButtonDelisteazaAviz = button(LayoutMenu, "ButtonDelisteazaAviz", "Delisteaza Aviz");
+    ButtonDeleteAvzC = button(LayoutMenu, "ButtonDeleteAvzC", "Delete Aviz");
+    ButtonGenereazaFactura = button(LayoutMenu, "ButtonGenereazaFactura", "Genereaza Factura");
+    ButtonPrintFactura = button(LayoutMenu, "ButtonPrintFactura", "Print Factura");
+    ButtonDelisteazaFactura = button(LayoutMenu, "ButtonDelisteazaFactura", "Delisteaza Factura");
+    Button2 = button(LayoutMenu, "Button2", "Vezi comanda");
+    Button3 = button(LayoutMenu, "Button3", "Vezi aviz");
+    Button4 = button(LayoutMenu, "Button4", "Vezi factura");
+    ButtonHomePath = button(LayoutMenu, "ButtonHomePath", "Home Path");
+    ButtonExportComenzi = button(LayoutMenu, "ButtonExportComenzi", "Export comenzi");
+    for (QPushButton* b :
+         {ButtonPrintFacturi, ButtonGenAviz, ButtonScadeStoc, ButtonScadeStocAnul,
+          ButtonDelisteazaAviz, ButtonDeleteAvzC, ButtonGenereazaFactura, ButtonPrintFactura,
+          ButtonDelisteazaFactura, Button2, Button3, Button4, ButtonHomePath, ButtonExportComenzi})
+        strip->addWidget(b);
+    strip->addStretch();
+}
+
+void TwCmdCKalvo::bindGrid() {
+    if (LinkGridToDataSourceBindSourceDB1 || !dmKalvo) return;
+    // Widths and read-only flags as the operators know them; a column whose field is read-only
+    // refuses edits all the same.
+    const QList<ui::ColumnSpec> columns{
+        {"cod_partener_departament", "departament", 40, false},
+        {"ruta", "", 100, false},
+        {"data_doc", "dataCmd", 65, true},
+        {"nr_doc", "nrCmd", 120, true},
+        {"partener_punct_lucru", "PunctLucru", 100, true},
+        {"obs_cmd", "obsCmd", 60, false},
+        {"data_inchidere", "dataInchidere", 65, true},
+        {"data_livrare", "dataLivrare", 65, true},
+        {"data_doc_avzc", "dataAviz", 65, true},
+        {"nr_doc_avzc", "nrAviz", 120, true},
+        {"data_stoc", "dataStoc", 65, true},
+        {"data_listare_avzc", "dataListAviz", 65, false},
+        {"obs_avz", "obsAvz", 60, false},
+        {"data_doc_factc", "dataFact", 65, true},
+        {"nr_doc_factc", "nrFact", 120, true},
+        {"data_listare_factc", "", 65, false},
+        {"data_edi_factc", "dataEdiFact", 65, true},
+    };
+    LinkGridToDataSourceBindSourceDB1 =
+        new ui::GridLink(StringGrid1, &dmKalvo->dsDocKalvo, columns, this);
+    LinkGridToDataSourceBindSourceDB1->setObjectName(
+        QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
+}
+
+// ---- creation and showing ------------------------------------------------------------------
+
+void TwCmdCKalvo::FormCreate() {
+    const QDate today = QDate::currentDate();
+    DataIncep->setDate(today.addDays(-5));
+    DataSf->setDate(today);
+    DateEditDataAviz->setDate(today);
+    DateEditDataFact->setDate(today);
+    LayoutMenu->hide();
+    ButtonFiltreazaRuta->setEnabled(true);
+    ButtonDefiltreazaRuta->setEnabled(false);
+    LabelStatusBar->setText(QString());
+}
+
+void TwCmdCKalvo::FormShow() {
+    bindGrid();
+    enableNumberFields(list().isOpen());
+    list().setFilterCaseInsensitive(true);
+}
+
+void TwCmdCKalvo::enableNumberFields(bool on) {
+    for (QLineEdit* e : {EditFiltruCmd, EditFiltruAviz, EditFiltruFact}) e->setEnabled(on);
+}
+
+// ---- shared steps ---------------------------------------------------------------------------
+
+void TwCmdCKalvo::rebuildGrid() {
+    bindGrid();
+    if (LinkGridToDataSourceBindSourceDB1) LinkGridToDataSourceBindSourceDB1->rebuild();
+}
+
+void TwCmdCKalvo::refreshAndReselect(bool refreshDeliveryNoteLines) {
+    db::Query& ds = list();
+    const QString nrDoc = ds.asString(QStringLiteral("nr_doc"));
+    ds.refresh();
+    ds.locate(QStringLiteral("nr_doc"), nrDoc);
+    rebuildGrid();
+    if (refreshDeliveryNoteLines && dmKalvo->dsDocPozAvzCKalvo.isOpen())
+        dmKalvo->dsDocPozAvzCKalvo.refresh();
+}
+
+bool TwCmdCKalvo::routeFilterOn() const { return !ButtonFiltreazaRuta->isEnabled(); }
+
+// ---- search ---------------------------------------------------------------------------------
+
+void TwCmdCKalvo::search(const QString& codPartenerDepartament) {
+    db::Query& ds = list();
+    ds.setParam(QStringLiteral("pDataIncep"), DataIncep->date());
+    ds.setParam(QStringLiteral("pDataSf"), DataSf->date());
+    ds.setParam(QStringLiteral("pPartener"), QString::fromLatin1(kPartener));
+    ds.setParam(QStringLiteral("pCodPartenerDepartament"), codPartenerDepartament);
+    if (ds.isOpen()) {
+        ds.refresh();
+        rebuildGrid();
+    } else {
+        bindGrid();
+        ds.open();  // the grid fills through its link
+    }
+    enableNumberFields(ds.isOpen());
+}
+
+void TwCmdCKalvo::ButtonCauta101Click() { search(QStringLiteral("101")); }
+
+void TwCmdCKalvo::ButtonCauta102Click() { search(QStringLiteral("102")); }
+
+// ---- route filter ---------------------------------------------------------------------------
+
+void TwCmdCKalvo::ButtonFiltreazaRutaClick() {
+    db::Query& ds = list();
+    if (ds.filtered())
+        orders::fail(QStringLiteral(
+            "Nu se poate filtra ruta atunci cand este activ unul din cele trei filtre, si anume: "
+            "Nr. Comanda, Nr.Aviz, Nr.Factura!"));
+    if (!ds.isOpen() || ds.isEmpty()) return;
+    if (ds.isNull(QStringLiteral("ruta")))
+        orders::fail(QStringLiteral("Nu se filtreaza pe valoare null"));
+    ds.setFilter(QStringLiteral("ruta=") +
+                 db::quoteFilterValue(ds.asString(QStringLiteral("ruta"))));
+    ds.setFiltered(true);
+    filteredRoute_ = ds.asString(QStringLiteral("ruta"));
+    ButtonFiltreazaRuta->setEnabled(false);
+    ButtonDefiltreazaRuta->setEnabled(true);
+    rebuildGrid();
+}
+
+void TwCmdCKalvo::ButtonDefiltreazaRutaClick() {
+    db::Query& ds = list();
+    ds.setFilter(QString());
+    ds.setFiltered(false);
+    ButtonFiltreazaRuta->setEnabled(true);
+    ButtonDefiltreazaRuta->setEnabled(false);
+    enableNumberFields(true);
+    rebuildGrid();
+}
+
+// ---- number filter --------------------------------------------------------------------------
+
+void TwCmdCKalvo::EditFiltruGenChangeTracking() {
+    if (routeFilterOn())
+        orders::fail(QStringLiteral(
+            "Filtru ruta este activ, pentru a putea face filtru apasati butonul \"Defiltreaza "
+            "ruta\"..."));
+    db::Query& ds = list();
+    const QString cmd = EditFiltruCmd->text();
+    const QString aviz = EditFiltruAviz->text();
+    const QString fact = EditFiltruFact->text();
+    if (cmd.isEmpty() && aviz.isEmpty() && fact.isEmpty()) {
+        ds.setFiltered(false);  // the old expression stays stored, without effect
+    } else {
+        ds.setFilter(QStringLiteral("nr_doc like ") + db::quoteFilterValue(cmd + '%') +
+                     QStringLiteral(" and nr_doc_avzc like ") + db::quoteFilterValue(aviz + '%') +
+                     QStringLiteral(" and nr_doc_factc like ") + db::quoteFilterValue(fact + '%'));
+        ds.setFiltered(true);
+    }
+    rebuildGrid();
+}
+
+// ---- the rest of this window's own commands ---------------------------------------------------
+
+void TwCmdCKalvo::ButtonMenuClick() {
+    // isHidden, not isVisible: the strip's own state, also while the window itself is hidden.
+    LayoutMenu->setHidden(!LayoutMenu->isHidden());
+}
+
+void TwCmdCKalvo::ButtonHomePathClick() { LabelStatusBar->setText(sys::homePath()); }
+
+void TwCmdCKalvo::Button2Click() {
+    if (wDocPozCmdC) {
+        wDocPozCmdC->show();
+        wDocPozCmdC->raise();
+    }
+}
+
+void TwCmdCKalvo::Button3Click() {
+    if (wDocPozAvzC) {
+        wDocPozAvzC->show();
+        wDocPozAvzC->raise();
+    }
+}
+
+void TwCmdCKalvo::Button4Click() {
+    if (wDocPozFactCI) {
+        wDocPozFactCI->show();
+        wDocPozFactCI->raise();
+    }
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The customer-order window: the customer's orders of one department for a period, filtered by
+// route or by number prefixes, with the command strip whose commands live in the files
+// u_wCmdCKalvo_<group>.cpp. The shared steps those commands end with (grid rebuild,
+// refresh-and-reselect) are here, once.
+
+#include <QString>
+
+#include "platform/ui/Form.h"
+
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QTableView;
+class QToolButton;
+class QWidget;
+
+namespace ui {
+class GridLink;
+}
+
+class TwCmdCKalvo : public ui::Form {
+    Q_OBJECT
+  public:
+    explicit TwCmdCKalvo(QWidget* parent = nullptr);
+
+    // The customer whose orders the window lists, and its two departments.
+    static constexpr const char* kPartener = "KALVO MARKET SRL";
+
+    // ---- top strip ---------------------------------------------------------------------------
+    QWidget* Layout1;
+    QToolButton* ButtonMenu;
+    QLabel* Label1;
+    QLabel* LabelDataIncep;
+    QDateEdit* DataIncep;
+    QLabel* LabelDataSf;
+    QDateEdit* DataSf;
+    QPushButton* ButtonCauta101;
+    QPushButton* ButtonCauta102;
+    QPushButton* ButtonFiltreazaRuta;
+    QPushButton* ButtonDefiltreazaRuta;
+    QGroupBox* GroupBox3;
+    QLineEdit* EditFiltruCmd;
+    QLineEdit* EditFiltruAviz;
+    QLineEdit* EditFiltruFact;
+
+    // ---- command strip, top to bottom -------------------------------------------------------
+    QWidget* LayoutMenu;
+    QGroupBox* GroupBox1;
+    QDateEdit* DateEditDataAviz;
+    QPushButton* ButtonGenAvize;
+    QPushButton* ButtonPrintAvize;
+    QPushButton* ButtonEmailAvize;
+    QGroupBox* GroupBox2;
+    QDateEdit* DateEditDataFact;
+    QPushButton* ButtonGenereazaFacturi;
+    QPushButton* ButtonPrintFacturi;
+    QPushButton* ButtonGenAviz;
+    QPushButton* ButtonScadeStoc;
+    QPushButton* ButtonScadeStocAnul;
+    QPushButton* ButtonDelisteazaAviz;
+    QPushButton* ButtonDeleteAvzC;
+    QPushButton* ButtonGenereazaFactura;
+    QPushButton* ButtonPrintFactura;
+    QPushButton* ButtonDelisteazaFactura;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    QPushButton* ButtonHomePath;
+    QPushButton* ButtonExportComenzi;
+
+    // ---- the list and the status bar ---------------------------------------------------------
+    QWidget* Layout2;
+    QTableView* StringGrid1;
+    // Made when the window is first shown: the order data module is created after the window.
+    ui::GridLink* LinkGridToDataSourceBindSourceDB1 = nullptr;
+    QStatusBar* StatusBar1;
+    QLabel* LabelStatusBar;
+
+    // ---- handlers ----------------------------------------------------------------------------
+    void FormCreate();
+    void ButtonMenuClick();
+    void ButtonCauta101Click();
+    void ButtonCauta102Click();
+    void ButtonFiltreazaRutaClick();
+    void ButtonDefiltreazaRutaClick();
+    void EditFiltruGenChangeTracking();
+    void ButtonHomePathClick();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+
+    // ---- shared steps of the commands --------------------------------------------------------
+    // Grid rebuild: the grid is filled again from the rows the list's filter lets through; the
+    // current row does not move.
+    void rebuildGrid();
+    // After a command changed the database for the current order: reload the list with the last
+    // search's parameters (the filter stays), find the same order number again (when it is gone
+    // the row stays where the reload left it), rebuild the grid and, unless told otherwise,
+    // reload the open delivery-note lines.
+    void refreshAndReselect(bool refreshDeliveryNoteLines = true);
+    // The route filter is on exactly while "Filtreaza ruta curenta" is disabled.
+    bool routeFilterOn() const;
+    // The route the route filter was last turned on for; the delivery-notes dialog's pRuta takes
+    // it from here. Turning the filter off leaves it as it is.
+    const QString& filteredRoute() const { return filteredRoute_; }
+
+  protected:
+    void FormShow() override;
+
+  private:
+    void buildTopStrip();
+    void buildCommandStrip();
+    void bindGrid();
+    void search(const QString& codPartenerDepartament);
+    void enableNumberFields(bool on);
+
+    QString filteredRoute_;
+};
+
+extern TwCmdCKalvo* wCmdCKalvo;
