@@ -1,0 +1,314 @@
+// The HTTP client against real peers on 127.0.0.1: what the peer receives, what the caller gets.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "platform/net/Http.h"
+#include "platform/sys/Settings.h"
+#include "tests/peers/Certificates.h"
+#include "tests/peers/HttpPeer.h"
+
+using net::FormPart;
+using net::HttpClient;
+using net::HttpError;
+using net::HttpOptions;
+using peers::Answer;
+using peers::HttpPeer;
+
+// Readable failure output for Qt's strings.
+static void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class HttpTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        // No user INI and no CA setting leak into these tests.
+        sys::setSettingsFile(dir.filePath("none.ini"));
+        qunsetenv("WKALVO_TLS_CA_FILE");
+    }
+    void TearDown() override {
+        qunsetenv("WKALVO_TLS_CA_FILE");
+        sys::setSettingsFile(QString());
+    }
+
+    // A port that nothing listens on: one a peer just gave back.
+    static int closedPort() {
+        HttpPeer gone;
+        const int port = gone.port();
+        gone.stop();
+        return port;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(HttpTest, GetWritesTheBodyIntoTheFileWhateverTheStatus) {
+    struct Case {
+        int status;
+        QByteArray body;
+        QString reason;
+    };
+    const Case cases[] = {
+        {200, QByteArray("ID3\x00\x01 sound bytes\r\n", 20), "OK"},
+        {404, "<html>Not here</html>", "Not Found"},
+        {500, "", "Internal Server Error"},
+    };
+    HttpPeer peer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        peer.answer("/vyrSounds/beepOK.mp3", Answer(c.status, c.body));
+        const QString path = dir.filePath("beepOK.mp3");
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older and much longer content that must not survive");
+        old.close();
+
+        const auto r = HttpClient().getToFile(peer.url("/vyrSounds/beepOK.mp3"), path);
+
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.reason, c.reason);
+        EXPECT_TRUE(r.body.isEmpty());
+        EXPECT_EQ(readFile(path), c.body);
+    }
+    ASSERT_EQ(peer.requests().size(), 3);
+    EXPECT_EQ(peer.requests()[0].method, "GET");
+    EXPECT_EQ(peer.requests()[0].target, "/vyrSounds/beepOK.mp3");
+}
+
+TEST_F(HttpTest, TransportFailureLeavesTheCreatedFileEmpty) {
+    const QString path = dir.filePath("beepERR.mp3");
+    const QString url =
+        QStringLiteral("http://127.0.0.1:%1/vyrSounds/beepERR.mp3").arg(closedPort());
+    EXPECT_THROW(HttpClient().getToFile(url, path), HttpError);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(readFile(path), QByteArray());
+}
+
+TEST_F(HttpTest, ReasonPhraseIsTheOneOfTheLastStatusLine) {
+    HttpPeer peer;
+    peer.answer("/final", Answer(200, "arrived"));
+    peer.answer("/moved", Answer(302).withHeader("Location", "/final"));
+    peer.answer("/teapot", Answer(418));
+    peer.answer("/busy", Answer(503));
+
+    struct Case {
+        QString path;
+        int status;
+        QString reason;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"/moved", 200, "OK", "arrived"},  // the 302's "Found" is forgotten
+        {"/teapot", 418, "I'm a teapot", ""},
+        {"/busy", 503, "Service Unavailable", ""},
+        {"/nowhere", 404, "Not Found", "no answer set for /nowhere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto r = HttpClient().get(peer.url(c.path));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.reason, c.reason);
+        EXPECT_EQ(r.body, c.body);
+    }
+}
+
+TEST_F(HttpTest, RedirectsCanBeRefused) {
+    HttpPeer peer;
+    peer.answer("/moved", Answer(302).withHeader("Location", "/final"));
+    HttpOptions options;
+    options.followRedirects = false;
+    const auto r = HttpClient(options).get(peer.url("/moved"));
+    EXPECT_EQ(r.status, 302);
+    EXPECT_EQ(r.reason, "Found");
+    EXPECT_EQ(r.header("location"), "/final");
+    EXPECT_EQ(peer.requests().size(), 1);
+}
+
+TEST_F(HttpTest, MultipartFormArrivesAsRfc7578Bytes) {
+    HttpPeer peer;
+    peer.answer("/UploadDocument", Answer(200, "{\"error\":false}"));
+    const QByteArray xml = QByteArray("<Factur\xc4\x83 nr=\"1\">\r\n\x00</Factur\xc4\x83>", 33);
+    const QList<FormPart> parts = {
+        {"key", "k-123", {}},
+        {"type", "INVOIC", {}},
+        {"md5", "6ade5e9d1faba1c9476c4167195afac0", {}},
+        {"file", xml, "application/octet-stream"},
+    };
+
+    const auto r = HttpClient().postMultipart(peer.url("/UploadDocument"), parts,
+                                              {{"Accept-Encoding", "UTF-8"}});
+
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "{\"error\":false}");
+    ASSERT_EQ(peer.requests().size(), 1);
+    const peers::RecordedRequest& got = peer.requests()[0];
+    EXPECT_EQ(got.method, "POST");
+    EXPECT_EQ(got.header("Accept-Encoding"), "UTF-8");
+    EXPECT_FALSE(got.hasHeader("Expect"));
+    const QRegularExpression type("^multipart/form-data; boundary=(\\S+)$");
+    const auto m = type.match(QString::fromLatin1(got.header("Content-Type")));
+    ASSERT_TRUE(m.hasMatch()) << got.header("Content-Type").constData();
+    const QByteArray b = m.captured(1).toLatin1();
+    const QByteArray expected = "--" + b + "\r\n" +
+                                "Content-Disposition: form-data; name=\"key\"\r\n\r\n"
+                                "k-123\r\n--" +
+                                b + "\r\n" +
+                                "Content-Disposition: form-data; name=\"type\"\r\n\r\n"
+                                "INVOIC\r\n--" +
+                                b + "\r\n" +
+                                "Content-Disposition: form-data; name=\"md5\"\r\n\r\n"
+                                "6ade5e9d1faba1c9476c4167195afac0\r\n--" +
+                                b + "\r\n" +
+                                "Content-Disposition: form-data; name=\"file\"\r\n"
+                                "Content-Type: application/octet-stream\r\n\r\n" +
+                                xml + "\r\n--" + b + "--\r\n";
+    EXPECT_EQ(got.body, expected);
+    EXPECT_EQ(got.header("Content-Length"), QByteArray::number(expected.size()));
+
+    // The boundary is drawn anew for every form.
+    HttpClient().postMultipart(peer.url("/UploadDocument"), parts);
+    EXPECT_NE(peer.requests()[1].header("Content-Type"), got.header("Content-Type"));
+}
+
+TEST_F(HttpTest, PostSendsTheBodyAndOnlyTheGivenContentType) {
+    HttpPeer peer;
+    peer.answer("/svc", Answer(200, "ok"));
+    const QByteArray body("<a>\xc8\x99</a>");
+
+    HttpClient().post(peer.url("/svc?WSDL"), body, {{"Content-Type", "text/xml; charset=utf-8"}});
+    HttpClient().post(peer.url("/svc"), "raw");
+
+    ASSERT_EQ(peer.requests().size(), 2);
+    EXPECT_EQ(peer.requests()[0].target, "/svc?WSDL");
+    EXPECT_EQ(peer.requests()[0].body, body);
+    EXPECT_EQ(peer.requests()[0].header("Content-Type"), "text/xml; charset=utf-8");
+    EXPECT_EQ(peer.requests()[1].body, "raw");
+    EXPECT_FALSE(peer.requests()[1].hasHeader("Content-Type"));
+}
+
+TEST_F(HttpTest, UserAgentIsSentOnlyWhenSet) {
+    HttpPeer peer;
+    peer.answer("/", Answer());
+    HttpOptions options;
+    options.userAgent = "wKalvo/1.0";
+    HttpClient(options).get(peer.url("/"));
+    HttpClient().get(peer.url("/"));
+    EXPECT_EQ(peer.requests()[0].header("User-Agent"), "wKalvo/1.0");
+    EXPECT_FALSE(peer.requests()[1].hasHeader("User-Agent"));
+}
+
+TEST_F(HttpTest, HttpsIsTrustedThroughTheCaFileOptionOrSetting) {
+    HttpPeer peer(HttpPeer::Scheme::Https);
+    peer.answer("/vyrSounds/beepGata.mp3", Answer(200, "tls bytes"));
+    const QString url = peer.url("/vyrSounds/beepGata.mp3");
+    const QString ca = peers::testCertificates().caFile;
+
+    HttpOptions explicitCa;
+    explicitCa.caFile = ca;
+    EXPECT_EQ(HttpClient(explicitCa).get(url).body, "tls bytes");
+
+    qputenv("WKALVO_TLS_CA_FILE", ca.toLocal8Bit());
+    EXPECT_EQ(HttpClient().get(url).body, "tls bytes");
+
+    // Through "localhost" too: the certificate names both.
+    const QString byName =
+        QStringLiteral("https://localhost:%1/vyrSounds/beepGata.mp3").arg(peer.port());
+    EXPECT_EQ(HttpClient().get(byName).body, "tls bytes");
+}
+
+TEST_F(HttpTest, UnverifiedServersAreRefused) {
+    HttpPeer trusted(HttpPeer::Scheme::Https);
+    HttpPeer selfSigned(HttpPeer::Scheme::UntrustedHttps);
+    HttpOptions withCa;
+    withCa.caFile = peers::testCertificates().caFile;
+
+    struct Case {
+        const char* what;
+        QString url;
+        HttpOptions options;
+    };
+    const Case cases[] = {
+        {"CA not trusted", trusted.url("/x"), {}},
+        {"self-signed, though a CA file is given", selfSigned.url("/x"), withCa},
+        {"self-signed", selfSigned.url("/x"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            HttpClient(c.options).get(c.url);
+            ADD_FAILURE() << "no error";
+        } catch (const HttpError& e) {
+            EXPECT_EQ(e.code(), 60);  // CURLE_PEER_FAILED_VERIFICATION
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("certificate")) << e.what();
+        }
+    }
+    EXPECT_TRUE(trusted.requests().isEmpty());
+    EXPECT_TRUE(selfSigned.requests().isEmpty());
+}
+
+TEST_F(HttpTest, TransportFailuresThrowWithCurlsText) {
+    const int port = closedPort();
+    struct Case {
+        const char* what;
+        QString url;
+        HttpOptions options;
+        int code;
+        QString text;
+    };
+    HttpOptions badCa;
+    badCa.caFile = dir.filePath("no-such-ca.pem");
+    HttpPeer tls(HttpPeer::Scheme::Https);
+    const Case cases[] = {
+        {"refused",
+         QStringLiteral("http://127.0.0.1:%1/UploadDocument").arg(port),
+         {},
+         7,
+         "Failed to connect to 127.0.0.1 port"},
+        {"not http", QStringLiteral("file:///etc/passwd"), {}, 1, "Protocol \"file\""},
+        {"unreadable CA file", tls.url("/x"), badCa, 77, "cannot read the CA file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            HttpClient(c.options).get(c.url);
+            ADD_FAILURE() << "no error";
+        } catch (const HttpError& e) {
+            EXPECT_EQ(e.code(), c.code);
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.text)) << e.what();
+        }
+    }
+}
+
+TEST_F(HttpTest, HeaderWithLineBreakIsRefusedBeforeAnythingIsSent) {
+    HttpPeer peer;
+    EXPECT_THROW(HttpClient().post(peer.url("/"), "x", {{"X-Key", "a\r\nX-Injected: 1"}}),
+                 std::invalid_argument);
+    EXPECT_TRUE(peer.requests().isEmpty());
+}
+
+TEST_F(HttpTest, PeerHandlerSeesTheRequest) {
+    HttpPeer peer;
+    peer.handle("/echo", [](const peers::RecordedRequest& r) {
+        return Answer(201, r.method + " " + r.body, "application/json");
+    });
+    const auto r = HttpClient().post(peer.url("/echo?x=1"), "payload");
+    EXPECT_EQ(r.status, 201);
+    EXPECT_EQ(r.reason, "Created");
+    EXPECT_EQ(r.header("Content-Type"), "application/json");
+    EXPECT_EQ(r.body, "POST payload");
+    peer.clearRequests();
+    EXPECT_TRUE(peer.requests().isEmpty());
+}
+
+}  // namespace
