@@ -1,0 +1,559 @@
+#include "documents/VyrWebReportService.h"
+
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <charconv>
+#include <cmath>
+#include <mutex>
+
+#include "platform/sys/Settings.h"
+
+namespace VyrWebReportService {
+
+namespace {
+
+const QString kSoapEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+const QString kXsdNs = QStringLiteral("http://www.w3.org/2001/XMLSchema");
+const QString kXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+const QString kDefaultNamespace = QStringLiteral("http://vyrwebreport/");
+
+std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+}  // namespace
+
+// ---- date-time ----------------------------------------------------------------------------
+
+XSDateTime::XSDateTime(const QDateTime& value)
+    : value_(QDateTime(value.date(), value.time(), Qt::UTC)) {
+    if (!value.isValid()) throw std::invalid_argument("invalid date-time");
+}
+
+XSDateTime::XSDateTime(QDate date) : value_(QDateTime(date, QTime(0, 0), Qt::UTC)) {
+    if (!date.isValid()) throw std::invalid_argument("invalid date");
+}
+
+void XSDateTime::setHour(int hour) {
+    if (hour < 0 || hour > 23) throw std::invalid_argument("hour out of range");
+    const QTime t = value_.time();
+    value_.setTime(QTime(hour, t.minute(), t.second(), t.msec()));
+}
+
+QString XSDateTime::nativeToXS() const {
+    const QDate d = value_.date();
+    // The lexical form has four year digits; anything else would not be read back as meant.
+    if (d.year() < 1 || d.year() > 9999) throw std::invalid_argument("year out of range");
+    const QTime t = value_.time();
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", d.year(), d.month(), d.day(),
+                             t.hour(), t.minute(), t.second(), t.msec());
+}
+
+// ---- records --------------------------------------------------------------------------------
+
+#define WK_SETTER(Class, Setter, Type, field) \
+    void Class::Setter(Type value) {          \
+        F##field = std::move(value);          \
+        F##field##_Specified = true;          \
+    }
+
+WK_SETTER(accessClass, setDataBase, const QString&, dataBase)
+WK_SETTER(accessClass, setFileType, const QString&, fileType)
+WK_SETTER(accessClass, setPassword, const QString&, password)
+WK_SETTER(accessClass, setReportName, const QString&, reportName)
+WK_SETTER(accessClass, setUser, const QString&, user)
+
+WK_SETTER(parametersClass, setDataDoc, std::unique_ptr<XSDateTime>, dataDoc)
+WK_SETTER(parametersClass, setMarcheazaListare, bool, marcheazaListare)
+WK_SETTER(parametersClass, setNrDoc, const QString&, nrDoc)
+WK_SETTER(parametersClass, setTipDoc, const QString&, tipDoc)
+
+WK_SETTER(parametersClassListaDocCuData, setDataList, std::unique_ptr<XSDateTime>, dataList)
+WK_SETTER(parametersClassListaDocCuData, setNumeLista, const QString&, numeLista)
+WK_SETTER(parametersClassListaDocCuData, setPartener, const QString&, partener)
+
+WK_SETTER(paramDataList, setCursRaportare, double, cursRaportare)
+WK_SETTER(paramDataList, setDataIncep, std::unique_ptr<XSDateTime>, dataIncep)
+WK_SETTER(paramDataList, setDataIncepBal, std::unique_ptr<XSDateTime>, dataIncepBal)
+WK_SETTER(paramDataList, setDataIncepFin, std::unique_ptr<XSDateTime>, dataIncepFin)
+WK_SETTER(paramDataList, setDataSf, std::unique_ptr<XSDateTime>, dataSf)
+WK_SETTER(paramDataList, setDataSfBal, std::unique_ptr<XSDateTime>, dataSfBal)
+WK_SETTER(paramDataList, setDataSfFin, std::unique_ptr<XSDateTime>, dataSfFin)
+WK_SETTER(paramDataList, setMonedaRaportare, const QString&, monedaRaportare)
+WK_SETTER(paramDataList, setTitluRaport, const QString&, titluRaport)
+WK_SETTER(paramDataList, setWhereClause, const QString&, whereClause)
+
+WK_SETTER(Exception2, setMessage_, const QString&, message_)
+WK_SETTER(Exception, setMessage_, const QString&, message_)
+
+#undef WK_SETTER
+
+void accessClass::writeFields(RecordWriter& w) const {
+    w.text("dataBase", FdataBase_Specified, FdataBase);
+    w.text("fileType", FfileType_Specified, FfileType);
+    w.text("password", Fpassword_Specified, Fpassword);
+    w.text("reportName", FreportName_Specified, FreportName);
+    w.text("user", Fuser_Specified, Fuser);
+}
+
+void parametersClass::writeFields(RecordWriter& w) const {
+    w.dateTime("dataDoc", FdataDoc_Specified, FdataDoc.get());
+    w.boolean("marcheazaListare", FmarcheazaListare_Specified, FmarcheazaListare);
+    w.text("nrDoc", FnrDoc_Specified, FnrDoc);
+    w.text("tipDoc", FtipDoc_Specified, FtipDoc);
+}
+
+void parametersClassListaDocCuData::writeFields(RecordWriter& w) const {
+    w.dateTime("dataList", FdataList_Specified, FdataList.get());
+    w.text("numeLista", FnumeLista_Specified, FnumeLista);
+    w.text("partener", Fpartener_Specified, Fpartener);
+}
+
+void paramDataList::writeFields(RecordWriter& w) const {
+    w.number("cursRaportare", FcursRaportare_Specified, FcursRaportare);
+    w.dateTime("dataIncep", FdataIncep_Specified, FdataIncep.get());
+    w.dateTime("dataIncepBal", FdataIncepBal_Specified, FdataIncepBal.get());
+    w.dateTime("dataIncepFin", FdataIncepFin_Specified, FdataIncepFin.get());
+    w.dateTime("dataSf", FdataSf_Specified, FdataSf.get());
+    w.dateTime("dataSfBal", FdataSfBal_Specified, FdataSfBal.get());
+    w.dateTime("dataSfFin", FdataSfFin_Specified, FdataSfFin.get());
+    w.text("monedaRaportare", FmonedaRaportare_Specified, FmonedaRaportare);
+    w.text("titluRaport", FtitluRaport_Specified, FtitluRaport);
+    w.text("whereClause", FwhereClause_Specified, FwhereClause);
+}
+
+void Exception2::writeFields(RecordWriter& w) const {
+    w.text("message_", Fmessage__Specified, Fmessage_);
+}
+
+// ---- errors ---------------------------------------------------------------------------------
+
+ERemoteFault::ERemoteFault(const QString& faultString, const QString& faultCode,
+                           const QString& faultActor, const QString& faultDetail)
+    : std::runtime_error(utf8(faultString)),
+      faultCode_(faultCode),
+      faultActor_(faultActor),
+      faultDetail_(faultDetail) {}
+
+Exception::Exception(const QString& message) : ERemoteFault(message) {}
+
+SoapHttpError::SoapHttpError(int status, const QString& reason)
+    : SoapError(
+          utf8(QStringLiteral("Report service: HTTP %1 %2").arg(status).arg(reason).trimmed())),
+      status_(status),
+      reason_(reason) {}
+
+// ---- registration ---------------------------------------------------------------------------
+
+namespace {
+
+ServiceRegistration& registry() {
+    static ServiceRegistration r;
+    return r;
+}
+std::once_flag registered;
+
+void fill(ServiceRegistration& r) {
+    r.interfaceName = QStringLiteral("VyrWebReport");
+    r.iid = QString::fromLatin1(VyrWebReport::IID);
+    r.nameSpace = sys::setting(QStringLiteral("report/namespace"), kDefaultNamespace);
+    r.encoding = QStringLiteral("UTF-8");
+    r.soapAction = QString();  // every operation posts the empty action
+    r.documentStyle = true;    // parameters wrapped in an element named after the operation
+
+    const QString result = QStringLiteral("return");
+    const QStringList recordCall{"accessPoint", "paramsCall"};
+    const QStringList recordParam{"accessPoint", "parametersClass"};
+    const QStringList dataList{"accessPoint", "paramDataList"};
+    r.operations = {
+        {"printConfInstPlata", recordCall, result, true},
+        {"printDoc", recordCall, result, true},
+        {"printDocFaraTip", recordParam, result, true},
+        {"printFoaieParcurs", recordParam, result, true},
+        {"printRaportUnParam", recordParam, result, true},
+        {"printRaportDoiParam", {"accessPoint", "pTitluRaport", "pWhere"}, result, true},
+        {"printRaportDataList", dataList, result, true},
+        {"printRaportDataListOLD", dataList, result, true},
+        {"printSalRaportFaraParam", {"accessPoint"}, result, true},
+        {"version", {}, result, false},
+    };
+
+    const QList<QPair<QString, QString>> message{{"message_", "message"}};
+    r.records = {
+        {"parametersClass", "parametersClass", r.nameSpace, {}},
+        {"accessClass", "accessClass", r.nameSpace, {}},
+        {"parametersClassListaDocCuData", "parametersClassListaDocCuData", r.nameSpace, {}},
+        {"paramDataList", "paramDataList", r.nameSpace, {}},
+        {"Exception2", "Exception", r.nameSpace, message},
+        {"Exception", "Exception", r.nameSpace, message},
+    };
+}
+
+}  // namespace
+
+void RegisterReportServiceTypes() {
+    std::call_once(registered, [] { fill(registry()); });
+}
+
+const ServiceRegistration& reportServiceRegistration() {
+    RegisterReportServiceTypes();
+    return registry();
+}
+
+const OperationRegistration& ServiceRegistration::operation(const QString& name) const {
+    for (const OperationRegistration& op : operations)
+        if (op.name == name) return op;
+    throw std::logic_error("operation not registered: " + utf8(name));
+}
+
+const RecordRegistration& ServiceRegistration::record(const QString& name) const {
+    for (const RecordRegistration& rec : records)
+        if (rec.name == name) return rec;
+    throw std::logic_error("record not registered: " + utf8(name));
+}
+
+// ---- request --------------------------------------------------------------------------------
+
+namespace {
+
+// XML 1.0 cannot carry every character; such a text is refused rather than sent mangled.
+bool isXmlText(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+                ++i;
+                continue;
+            }
+            return false;
+        }
+        if (QChar::isLowSurrogate(c)) return false;
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+        if (c == 0xFFFE || c == 0xFFFF) return false;
+    }
+    return true;
+}
+
+void writeText(QXmlStreamWriter& xml, const QString& text, const QString& element) {
+    if (!isXmlText(text))
+        throw SoapError(utf8(QStringLiteral("Report service: the value of %1 holds a character "
+                                            "that XML cannot carry")
+                                 .arg(element)));
+    // A bare CR would come back as LF once parsed; as a reference it stays a CR.
+    const QStringList pieces = text.split(QLatin1Char('\r'));
+    xml.writeCharacters(pieces.first());  // also for an empty text: "<x></x>"
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        xml.writeEntityReference(QStringLiteral("#13"));
+        xml.writeCharacters(pieces.at(i));
+    }
+}
+
+QString xsdDouble(double value) {
+    if (std::isnan(value)) return QStringLiteral("NaN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;  // round-trips
+    return QString::fromLatin1(buffer, end - buffer);
+}
+
+class XmlRecordWriter : public RecordWriter {
+  public:
+    XmlRecordWriter(QXmlStreamWriter& xml, const RecordRegistration& registration)
+        : xml_(xml), registration_(registration) {}
+
+    void text(const char* property, bool specified, const QString& value) override {
+        if (specified) element(property, value);
+    }
+    void boolean(const char* property, bool specified, bool value) override {
+        if (specified) element(property, value ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+    // A flag set with no object behind it has nothing to say: the element stays out.
+    void dateTime(const char* property, bool specified, const XSDateTime* value) override {
+        if (specified && value != nullptr) element(property, value->nativeToXS());
+    }
+    void number(const char* property, bool specified, double value) override {
+        if (specified) element(property, xsdDouble(value));
+    }
+
+  private:
+    void element(const char* property, const QString& value) {
+        QString name = QString::fromLatin1(property);
+        for (const auto& [prop, external] : registration_.externalFieldNames)
+            if (prop == name) name = external;
+        xml_.writeStartElement(name);
+        writeText(xml_, value, name);
+        xml_.writeEndElement();
+    }
+
+    QXmlStreamWriter& xml_;
+    const RecordRegistration& registration_;
+};
+
+QString recordName(const Remotable* record) {
+    if (dynamic_cast<const accessClass*>(record)) return QStringLiteral("accessClass");
+    if (dynamic_cast<const parametersClass*>(record)) return QStringLiteral("parametersClass");
+    if (dynamic_cast<const parametersClassListaDocCuData*>(record))
+        return QStringLiteral("parametersClassListaDocCuData");
+    if (dynamic_cast<const paramDataList*>(record)) return QStringLiteral("paramDataList");
+    if (dynamic_cast<const Exception2*>(record)) return QStringLiteral("Exception2");
+    throw std::logic_error("record type not registered");
+}
+
+}  // namespace
+
+QByteArray VyrWebReportClient::buildRequest(const QString& operation,
+                                            const QList<Argument>& arguments) {
+    const ServiceRegistration& reg = reportServiceRegistration();
+    const OperationRegistration& op = reg.operation(operation);
+    if (arguments.size() != op.parameters.size())
+        throw std::logic_error("wrong argument count for " + utf8(operation));
+
+    QString text;
+    QXmlStreamWriter xml(&text);
+    // Written to a string, the declaration carries no encoding; the bytes are UTF-8.
+    xml.writeStartDocument(QStringLiteral("1.0"));
+    xml.writeStartElement(QStringLiteral("SOAP-ENV:Envelope"));
+    xml.writeAttribute(QStringLiteral("xmlns:SOAP-ENV"), kSoapEnvelopeNs);
+    xml.writeAttribute(QStringLiteral("xmlns:xsd"), kXsdNs);
+    xml.writeAttribute(QStringLiteral("xmlns:xsi"), kXsiNs);
+    xml.writeStartElement(QStringLiteral("SOAP-ENV:Body"));
+    xml.writeStartElement(op.name);
+    xml.writeAttribute(QStringLiteral("xmlns"), reg.nameSpace);
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const Argument& arg = arguments.at(i);
+        xml.writeStartElement(op.parameters.at(i));
+        xml.writeAttribute(QStringLiteral("xmlns"), QString());  // parameters are unqualified
+        if (arg.record != nullptr) {
+            XmlRecordWriter fields(xml, reg.record(recordName(arg.record)));
+            arg.record->writeFields(fields);
+            xml.writeCharacters(QString());  // an empty record is "<p></p>" like an empty text
+        } else {
+            writeText(xml, arg.text, op.parameters.at(i));
+        }
+        xml.writeEndElement();
+    }
+    xml.writeEndDocument();
+    return text.toUtf8();
+}
+
+// ---- answer ---------------------------------------------------------------------------------
+
+namespace {
+
+struct Fault {
+    QString code;
+    QString string;
+    QString actor;
+    QString detail;
+};
+
+struct ParsedAnswer {
+    bool hasBody = false;
+    bool hasAnswerElement = false;
+    QString answerElement;
+    bool hasResult = false;
+    QString result;
+    bool isFault = false;
+    Fault fault;
+};
+
+// The reader stands on <detail>; copies what is inside it, as XML, and leaves it on </detail>.
+QString innerXml(QXmlStreamReader& x) {
+    QString out;
+    QXmlStreamWriter w(&out);
+    int depth = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isEndElement() && depth == 0) break;
+        if (x.isStartElement()) ++depth;
+        if (x.isEndElement()) --depth;
+        w.writeCurrentToken(x);
+    }
+    return out;
+}
+
+void readFault(QXmlStreamReader& x, Fault& fault) {
+    while (x.readNextStartElement()) {
+        const QStringView name = x.name();
+        if (name == u"faultcode")
+            fault.code = x.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        else if (name == u"faultstring")
+            fault.string = x.readElementText(QXmlStreamReader::IncludeChildElements);
+        else if (name == u"faultactor")
+            fault.actor = x.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        else if (name == u"detail")
+            fault.detail = innerXml(x);
+        else
+            x.skipCurrentElement();
+    }
+}
+
+void readBody(QXmlStreamReader& x, ParsedAnswer& a, const QString& resultName) {
+    if (!x.readNextStartElement()) return;  // an empty Body
+    a.hasAnswerElement = true;
+    a.answerElement = x.name().toString();
+    if (x.name() == u"Fault" && x.namespaceUri() == kSoapEnvelopeNs) {
+        a.isFault = true;
+        readFault(x, a.fault);
+    } else {
+        while (x.readNextStartElement()) {
+            if (!a.hasResult && x.name().compare(resultName, Qt::CaseInsensitive) == 0) {
+                a.hasResult = true;
+                a.result = x.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+            } else {
+                x.skipCurrentElement();
+            }
+        }
+    }
+    while (x.readNextStartElement()) x.skipCurrentElement();  // later siblings: not ours
+}
+
+QString notWellFormed(const QXmlStreamReader& x) {
+    return QStringLiteral("the answer is not well-formed XML (line %1, column %2: %3)")
+        .arg(x.lineNumber())
+        .arg(x.columnNumber())
+        .arg(x.errorString());
+}
+
+// Reads the whole document, so a truncated answer is noticed even after the result.
+ParsedAnswer parse(const QByteArray& body, const QString& resultName, QString* error) {
+    ParsedAnswer a;
+    if (body.trimmed().isEmpty()) {
+        *error = QStringLiteral("empty answer");
+        return a;
+    }
+    QXmlStreamReader x(body);
+    if (!x.readNextStartElement()) {
+        *error = notWellFormed(x);
+        return a;
+    }
+    if (x.name() != u"Envelope" || x.namespaceUri() != kSoapEnvelopeNs) {
+        *error = QStringLiteral("the answer is not a SOAP envelope");
+        return a;
+    }
+    while (x.readNextStartElement()) {
+        if (!a.hasBody && x.name() == u"Body" && x.namespaceUri() == kSoapEnvelopeNs) {
+            a.hasBody = true;
+            readBody(x, a, resultName);
+        } else {
+            x.skipCurrentElement();
+        }
+    }
+    while (!x.atEnd() && !x.hasError()) x.readNext();
+    if (x.hasError())
+        *error = notWellFormed(x);
+    else if (!a.hasBody)
+        *error = QStringLiteral("the answer has no SOAP Body");
+    return a;
+}
+
+}  // namespace
+
+VyrWebReportClient::VyrWebReportClient(QString address, net::HttpOptions options)
+    : address_(std::move(address)), options_(std::move(options)) {
+    // A SOAP POST that gets redirected would arrive as a GET: better to see the 3xx.
+    options_.followRedirects = false;
+    if (options_.userAgent.isEmpty()) options_.userAgent = "wKalvo/" WKALVO_VERSION;
+}
+
+QString VyrWebReportClient::call(const QString& operation, const QList<Argument>& arguments,
+                                 bool* empty) {
+    const ServiceRegistration& reg = reportServiceRegistration();
+    const QByteArray request = buildRequest(operation, arguments);
+    net::HttpClient http(options_);
+    const net::HttpResponse response =
+        http.post(address_, request,
+                  {{"Content-Type", "text/xml; charset=utf-8"},
+                   {"SOAPAction", '"' + reg.soapAction.toUtf8() + '"'},
+                   {"Accept", "*/*"}});
+
+    QString error;
+    const ParsedAnswer a = parse(response.body, reg.operation(operation).resultName, &error);
+    const bool httpOk = response.status >= 200 && response.status < 300;
+    if (error.isEmpty() && a.isFault)
+        throw ERemoteFault(a.fault.string, a.fault.code, a.fault.actor, a.fault.detail);
+    if (!httpOk) throw SoapHttpError(response.status, response.reason);
+    if (!error.isEmpty()) throw SoapError(utf8(QStringLiteral("Report service: ") + error));
+    if (!a.hasAnswerElement) {
+        *empty = true;
+        return {};
+    }
+    if (!a.hasResult)
+        throw SoapError(utf8(QStringLiteral("Report service: the answer %1 has no result element")
+                                 .arg(a.answerElement)));
+    *empty = false;
+    return a.result;
+}
+
+QByteArray VyrWebReportClient::callBytes(const QString& operation,
+                                         const QList<Argument>& arguments) {
+    bool empty = false;
+    const QString text = call(operation, arguments, &empty);
+    if (empty) return {};
+    QByteArray compact;
+    compact.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.isSpace()) continue;  // line-wrapped Base64 is still Base64
+        if (c.unicode() > 0x7F) throw SoapError("Report service: the result is not valid Base64");
+        compact.append(char(c.unicode()));
+    }
+    auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) throw SoapError("Report service: the result is not valid Base64");
+    return *decoded;
+}
+
+QByteArray VyrWebReportClient::printConfInstPlata(const accessClass& accessPoint,
+                                                  const parametersClassListaDocCuData& paramsCall) {
+    return callBytes(QStringLiteral("printConfInstPlata"), {{&accessPoint, {}}, {&paramsCall, {}}});
+}
+
+QByteArray VyrWebReportClient::printDoc(const accessClass& accessPoint,
+                                        const parametersClass& paramsCall) {
+    return callBytes(QStringLiteral("printDoc"), {{&accessPoint, {}}, {&paramsCall, {}}});
+}
+
+QByteArray VyrWebReportClient::printDocFaraTip(const accessClass& accessPoint,
+                                               const parametersClass& params) {
+    return callBytes(QStringLiteral("printDocFaraTip"), {{&accessPoint, {}}, {&params, {}}});
+}
+
+QByteArray VyrWebReportClient::printFoaieParcurs(const accessClass& accessPoint,
+                                                 const parametersClass& params) {
+    return callBytes(QStringLiteral("printFoaieParcurs"), {{&accessPoint, {}}, {&params, {}}});
+}
+
+QByteArray VyrWebReportClient::printRaportUnParam(const accessClass& accessPoint,
+                                                  const parametersClass& params) {
+    return callBytes(QStringLiteral("printRaportUnParam"), {{&accessPoint, {}}, {&params, {}}});
+}
+
+QByteArray VyrWebReportClient::printRaportDoiParam(const accessClass& accessPoint,
+                                                   const QString& pTitluRaport,
+                                                   const QString& pWhere) {
+    return callBytes(QStringLiteral("printRaportDoiParam"),
+                     {{&accessPoint, {}}, {nullptr, pTitluRaport}, {nullptr, pWhere}});
+}
+
+QByteArray VyrWebReportClient::printRaportDataList(const accessClass& accessPoint,
+                                                   const paramDataList& params) {
+    return callBytes(QStringLiteral("printRaportDataList"), {{&accessPoint, {}}, {&params, {}}});
+}
+
+QByteArray VyrWebReportClient::printRaportDataListOLD(const accessClass& accessPoint,
+                                                      const paramDataList& params) {
+    return callBytes(QStringLiteral("printRaportDataListOLD"), {{&accessPoint, {}}, {&params, {}}});
+}
+
+QByteArray VyrWebReportClient::printSalRaportFaraParam(const accessClass& accessPoint) {
+    return callBytes(QStringLiteral("printSalRaportFaraParam"), {{&accessPoint, {}}});
+}
+
+QString VyrWebReportClient::version() {
+    bool empty = false;
+    return call(QStringLiteral("version"), {}, &empty);
+}
+
+std::unique_ptr<VyrWebReport> GetVyrWebReport(const QString& address,
+                                              const net::HttpOptions& options) {
+    return std::make_unique<VyrWebReportClient>(address, options);
+}
+
+}  // namespace VyrWebReportService
