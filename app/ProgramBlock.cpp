@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/u_dmCon.h"
+#include "app/u_mLogin.h"
+#include "app/u_wMenuKalvo.h"
 #include "platform/sys/AppTitle.h"
 #include "platform/sys/Os.h"
 #include "platform/sys/StartUpCopy.h"
@@ -21,7 +24,9 @@ void registerModules(ModuleRegistry& registry) {
     // wMenuKalvo, dmCon, mLogin, wCmdCKalvo, dmKalvo, wDocPozCmdC, wDocPozAvzC, wDocPozFactCI,
     // fmxProcedures, dmEDI, wEstiSigur, wKalvoRute, wKalvoPL, wKalvoFact, wKalvoDialogGenAvzC,
     // mFilterDs, wLipsaStocPeRuta.
-    (void)registry;
+    registry.add(wMenuKalvo);
+    registry.add(dmCon);
+    registry.add(mLogin);
 }
 
 void makeMainWindow(QWidget* window) {
