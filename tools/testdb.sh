@@ -90,6 +90,14 @@ make_reachable() {
     done
 }
 
+stop_on_failure() {
+    local rc=$?
+    if [ "$rc" -ne 0 ]; then
+        echo "testdb: start failed, stopping the server" >&2
+        stop_cluster || true
+    fi
+}
+
 port_busy() {
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
@@ -179,7 +187,7 @@ EOF
     [ -n "$port" ] || die "no free port found after $attempt attempts"
 
     # From here on a failure stops the server again instead of leaving it behind.
-    trap 'rc=$?; if [ $rc -ne 0 ]; then echo "testdb: start failed, stopping the server" >&2; stop_cluster || true; fi' EXIT
+    trap stop_on_failure EXIT
 
     local pw
     pw=$(openssl rand -hex 16)
