@@ -545,6 +545,25 @@ TEST_F(FixtureTest, DeletingANoteTakesItsLinesAndIsRefusedWhenStockOrInvoiceDepe
     EXPECT_TRUE(failsWith(del, {d9, "AVZ_C", "900009"}, "este facturat (factura 500009)"));
 }
 
+TEST_F(FixtureTest, EditingTheOrderListWritesTheEditableFieldsBack) {
+    // Order 700012 has note 900012 and invoice 500012, both listed.
+    EXPECT_EQ(rows("update view_caf_kalvo set obs_cmd = $1, obs_avz = $2, data_listare_avzc = "
+                   "null, data_listare_factc = null, cod_partener_departament = $3 where "
+                   "nr_doc = $4 returning nr_doc",
+                   {"Sună înainte", "O'Brien a semnat", "101", "700012"}),
+              (testenv::Rows{{"700012"}}));
+    EXPECT_EQ(rows("select tip_doc, coalesce(obs, '<null>'), coalesce(data_listare::text, "
+                   "'<null>'), cod_partener_departament from doc where nr_doc in ('700012', "
+                   "'900012', '500012') order by tip_doc"),
+              (testenv::Rows{{"AVZ_C", "O'Brien a semnat", "<null>", "102"},
+                             {"Cmd_C", "Sună înainte", "<null>", "101"},
+                             {"FactCI", "<null>", "<null>", "102"}}));
+    EXPECT_TRUE(failsWith("update view_caf_kalvo set ruta = 'Sud' where nr_doc = '700012'", {},
+                          "se pot modifica doar"));
+    EXPECT_TRUE(failsWith("update view_caf_kalvo set obs_avz = 'x' where nr_doc = '700001'", {},
+                          "nu are aviz"));
+}
+
 TEST_F(FixtureTest, BenchmarkOrdersAreListedThroughTheIndexes) {
     EXPECT_EQ(value("select sample_bench(20000)"), "20000");
     EXPECT_EQ(value("select count(*) from view_caf_kalvo where nr_doc like 'B%'"), "20000");
