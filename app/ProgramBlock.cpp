@@ -7,6 +7,14 @@
 #include "app/u_dmCon.h"
 #include "app/u_mLogin.h"
 #include "app/u_wMenuKalvo.h"
+#include "documents/VyrWebReportService.h"
+#include "orders/u_dmEDI.h"
+#include "orders/u_dmKalvo.h"
+#include "orders/u_wCmdCKalvo.h"
+#include "orders/u_wDocPozAvzC.h"
+#include "orders/u_wDocPozCmdC.h"
+#include "orders/u_wDocPozFactCI.h"
+#include "orders/u_wEstiSigur.h"
 #include "platform/sys/AppTitle.h"
 #include "platform/sys/Os.h"
 #include "platform/sys/StartUpCopy.h"
@@ -21,12 +29,17 @@ namespace app {
 
 void registerModules(ModuleRegistry& registry) {
     // One line per module, in the order of creation; the first window becomes the main window.
-    // wMenuKalvo, dmCon, mLogin, wCmdCKalvo, dmKalvo, wDocPozCmdC, wDocPozAvzC, wDocPozFactCI,
-    // fmxProcedures, dmEDI, wEstiSigur, wKalvoRute, wKalvoPL, wKalvoFact, wKalvoDialogGenAvzC,
-    // mFilterDs, wLipsaStocPeRuta.
-    registry.add(wMenuKalvo);
+    // Modules still to come take their place in this order: wMenuKalvo (first), mLogin (after
+    // dmCon), fmxProcedures (after wDocPozFactCI), wKalvoRute, wKalvoPL, wKalvoFact,
+    // wKalvoDialogGenAvzC, mFilterDs, wLipsaStocPeRuta (after wEstiSigur, in that order).
     registry.add(dmCon);
-    registry.add(mLogin);
+    registry.add(wCmdCKalvo);
+    registry.add(dmKalvo);
+    registry.add(wDocPozCmdC);
+    registry.add(wDocPozAvzC);
+    registry.add(wDocPozFactCI);
+    registry.add(dmEDI);
+    registry.add(wEstiSigur);
 }
 
 void makeMainWindow(QWidget* window) {
@@ -72,8 +85,8 @@ int runProgram(int argc, char** argv) {
         return 1;
     }
 
-    // The report service's interface and records are registered before any module exists:
-    //   RegisterReportServiceTypes();   // documents/VyrWebReportService.h, once it lands
+    // The report service's interface and records are registered before any module exists.
+    VyrWebReportService::RegisterReportServiceTypes();
 
     ModuleRegistry registry;
     registerModules(registry);

@@ -30,6 +30,10 @@ void copyFolder(const QDir& from, const QDir& to, QStringList& visited) {
             continue;
         }
         if (QFileInfo::exists(dest) || QFileInfo(dest).isSymLink()) continue;
+        // A pipe or device would block the start or copy without end.
+        if (entry.exists() && !entry.isFile())
+            throw IoError(QStringLiteral("Cannot copy \"%1\": not a regular file")
+                              .arg(QDir::toNativeSeparators(entry.filePath())));
         QFile file(entry.filePath());
         if (!file.copy(dest))
             throw IoError(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3")

@@ -64,8 +64,8 @@ QVariant parseCellText(const QString& text, db::FieldType type) {
         }
         case db::FieldType::Boolean: {
             const QString l = t.toLower();
-            if (l == "true" || l == "1") return true;
-            if (l == "false" || l == "0") return false;
+            if (l == "true" || l == "t" || l == "1") return true;
+            if (l == "false" || l == "f" || l == "0") return false;
             invalid(text, "boolean value");
         }
         case db::FieldType::Date: {

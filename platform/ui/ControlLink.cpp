@@ -48,12 +48,7 @@ void ControlLink::write() {
         guard([&] {
             const int f = ds_->fieldIndexOrThrow(field_);
             const QVariant v = parseCellText(text, ds_->fieldDefs()[f].type);
-            if (ds_->state() == db::Dataset::State::Browse) {
-                if (ds_->isEmpty())
-                    ds_->append();
-                else
-                    ds_->edit();
-            }
+            ds_->edit();  // a new row when there is none
             ds_->setValue(field_, v);
         });
     }

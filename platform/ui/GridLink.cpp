@@ -59,12 +59,8 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 
 QVariant GridModel::cellValue(int row, int column) const {
     const int f = fieldIdx_[column];
-    if (f < 0 || !ds_ || !ds_->isOpen() || row >= ds_->recordCount()) return QVariant();
-    // The row being edited shows its edit buffer, not what was fetched.
-    if (row == ds_->currentRow() &&
-        (ds_->state() == db::Dataset::State::Edit || ds_->state() == db::Dataset::State::Insert))
-        return ds_->value(ds_->fieldDefs()[f].name);
-    return ds_->valueAt(row, f);
+    if (f < 0 || !ds_) return QVariant();
+    return ds_->valueAt(row, f);  // the edit buffer for the row being edited
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
@@ -239,8 +235,9 @@ void GridLink::onViewRowChanged(int row) {
     db::Dataset* ds = dataset();
     if (!ds || !ds->isOpen() || ds->currentRow() == row) return;
     // Moving may post a pending edit, which can fail: the grid then goes back to the row the
-    // dataset stayed on.
-    if (!guard([&] { ds->setCurrentRow(row); }) || ds->currentRow() != row) showCurrent();
+    // dataset stayed on, once the view has finished handling the click that moved it.
+    if (!guard([&] { ds->setCurrentRow(row); }) || ds->currentRow() != row)
+        QMetaObject::invokeMethod(this, &GridLink::showCurrent, Qt::QueuedConnection);
 }
 
 }  // namespace ui

@@ -1,0 +1,29 @@
+// main() of the GUI test programs: Qt draws offscreen, gets a private runtime folder, and one
+// application object (with the program's last net under the guard) lives for the whole run.
+// Test discovery runs the binary without ctest's environment, so this is set here, not there.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "platform/ui/Application.h"
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QTemporaryDir> runtimeDir;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const bool usable =
+        !runtime.isEmpty() && QDir(runtime).exists() &&
+        QFile::permissions(runtime) == (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    if (!usable) {
+        runtimeDir = std::make_unique<QTemporaryDir>();  // made with mode 0700
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir->path()));
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    ui::Application app(argc, argv);
+    return RUN_ALL_TESTS();
+}
