@@ -589,7 +589,7 @@ struct StampNode : Node {
 
 // ---- parser ---------------------------------------------------------------------------------
 
-constexpr int kMaxDepth = 200;
+constexpr int kMaxDepth = 256;  // each "not" and "(" is one level
 
 bool parseNumber(QString text, double& out) {
     text = text.trimmed();

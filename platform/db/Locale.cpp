@@ -145,7 +145,8 @@ QDate parseDate(const QString& text) {
             d = widenTypedYear(d);
         }
     }
-    if (!d.isValid()) d = QDate::fromString(s, Qt::ISODate);
+    // Qt's ISO reading ignores what follows the day; a date with a time is not a date.
+    if (!d.isValid() && s.size() == 10) d = QDate::fromString(s, Qt::ISODate);
     return d;
 }
 

@@ -654,6 +654,18 @@ int RowStore::addRow() {
     return rows_++;
 }
 
+size_t Column::memoryBytes() const {
+    return nulls_.capacity() + (off_.capacity() + len_.capacity()) * sizeof(uint32_t) +
+           arena_.capacity() + i32_.capacity() * sizeof(int32_t) +
+           i64_.capacity() * sizeof(int64_t) + f64_.capacity() * sizeof(double);
+}
+
+size_t RowStore::memoryBytes() const {
+    size_t n = 0;
+    for (const Column& c : cols_) n += sizeof(Column) + c.memoryBytes();
+    return n;
+}
+
 void RowStore::reserve(size_t rows) {
     for (Column& c : cols_) c.reserve(rows);
 }

@@ -52,6 +52,8 @@ class Column {
     // infinities as PostgreSQL writes them. buf must hold 32 bytes.
     static std::string_view formatDouble(double v, char* buf);
 
+    size_t memoryBytes() const;
+
   private:
     struct Cell;  // one converted value, ready to store
     struct TzSlot {
@@ -87,6 +89,7 @@ class RowStore {
     int addRow();                  // a row of nulls; returns its index
     void finishRow() { ++rows_; }  // after appending one value to every column
     void reserve(size_t rows);
+    size_t memoryBytes() const;  // what the stored rows take (benchmarks)
 
   private:
     std::vector<Column> cols_;

@@ -1,0 +1,326 @@
+// Column-wise row storage: libpq's text forms per type, values written by edits, display text.
+#include "platform/db/RowStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/db/Error.h"
+#include "tests/db_filter/Pinned.h"
+
+using db::Column;
+using db::FieldType;
+
+namespace {
+
+QDateTime wall(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+}
+
+struct TextCase {
+    FieldType type;
+    const char* text;  // nullptr: SQL null
+    QVariant value;    // invalid: reads as null
+    QString shown;     // Column::text
+};
+
+const char* typeName(FieldType t) {
+    switch (t) {
+        case FieldType::String:
+            return "String";
+        case FieldType::Memo:
+            return "Memo";
+        case FieldType::Integer:
+            return "Integer";
+        case FieldType::Double:
+            return "Double";
+        case FieldType::Boolean:
+            return "Boolean";
+        case FieldType::Date:
+            return "Date";
+        case FieldType::DateTime:
+            return "DateTime";
+        case FieldType::Unknown:
+            return "Unknown";
+    }
+    return "?";
+}
+
+}  // namespace
+
+TEST(RowStoreParse, LibpqTextOfEveryType) {
+    const TextCase cases[] = {
+        {FieldType::String, "Drumul lui Ion's", QString("Drumul lui Ion's"), "Drumul lui Ion's"},
+        {FieldType::String, "Șoseaua Iași", QString("Șoseaua Iași"), "Șoseaua Iași"},
+        {FieldType::String, "", QString(""), ""},  // empty text is not null
+        {FieldType::String, nullptr, QVariant(), ""},
+        {FieldType::Memo, "a\nb,\"c\"", QString("a\nb,\"c\""), "a\nb,\"c\""},
+        {FieldType::Unknown, "as sent", QString("as sent"), "as sent"},
+        {FieldType::Integer, "42", qint64(42), "42"},
+        {FieldType::Integer, "-9223372036854775808", qint64(INT64_MIN), "-9223372036854775808"},
+        {FieldType::Integer, "12.000", qint64(12), "12"},  // numeric declared as integer
+        {FieldType::Integer, nullptr, QVariant(), ""},
+        {FieldType::Double, "12.5", 12.5, "12.5"},
+        {FieldType::Double, "123.4500", 123.45, "123.45"},
+        {FieldType::Double, "-0.001", -0.001, "-0.001"},
+        {FieldType::Double, "100", 100.0, "100"},
+        {FieldType::Double, "1e+20", 1e20, "1e+20"},
+        {FieldType::Double, "0.1", 0.1, "0.1"},
+        {FieldType::Double, "Infinity", HUGE_VAL, "Infinity"},
+        {FieldType::Double, "-Infinity", -HUGE_VAL, "-Infinity"},
+        {FieldType::Boolean, "t", true, "True"},
+        {FieldType::Boolean, "f", false, "False"},
+        {FieldType::Boolean, "true", true, "True"},
+        {FieldType::Boolean, "false", false, "False"},
+        {FieldType::Date, "2024-01-15", QDate(2024, 1, 15), "2024-01-15"},
+        {FieldType::Date, "2024-02-29", QDate(2024, 2, 29), "2024-02-29"},
+        {FieldType::Date, "1900-03-01", QDate(1900, 3, 1), "1900-03-01"},
+        {FieldType::Date, "1969-12-31", QDate(1969, 12, 31), "1969-12-31"},
+        {FieldType::Date, "10000-01-01", QDate(10000, 1, 1), "10000-01-01"},
+        {FieldType::Date, "2024-01-15 10:20:30+02", QDate(2024, 1, 15), "2024-01-15"},  // its day
+        // Dates the program cannot hold read as null rather than failing the whole list.
+        {FieldType::Date, "0044-03-15 BC", QVariant(), ""},
+        {FieldType::Date, "infinity", QVariant(), ""},
+        {FieldType::Date, "-infinity", QVariant(), ""},
+        {FieldType::DateTime, "2024-01-15 10:20:30", wall(2024, 1, 15, 10, 20, 30),
+         "2024-01-15 10:20:30"},
+        {FieldType::DateTime, "2024-01-15 10:20:30.123456", wall(2024, 1, 15, 10, 20, 30, 123),
+         "2024-01-15 10:20:30.123"},
+        {FieldType::DateTime, "2024-01-15 10:20:30.5", wall(2024, 1, 15, 10, 20, 30, 500),
+         "2024-01-15 10:20:30.500"},
+        {FieldType::DateTime, "2024-01-15T10:20:30", wall(2024, 1, 15, 10, 20, 30),
+         "2024-01-15 10:20:30"},
+        {FieldType::DateTime, "2024-01-15 10:20", wall(2024, 1, 15, 10, 20), "2024-01-15 10:20:00"},
+        {FieldType::DateTime, "2024-01-15", wall(2024, 1, 15), "2024-01-15 00:00:00"},
+        {FieldType::DateTime, "1969-12-31 23:59:59", wall(1969, 12, 31, 23, 59, 59),
+         "1969-12-31 23:59:59"},
+        {FieldType::DateTime, "infinity", QVariant(), ""},
+        {FieldType::DateTime, "-infinity", QVariant(), ""},
+        {FieldType::DateTime, "2000-01-01 00:00:00 BC", QVariant(), ""},
+        {FieldType::DateTime, nullptr, QVariant(), ""},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(std::string(typeName(c.type)) + " " + (c.text ? c.text : "<null>"));
+        Column col(c.type);
+        col.appendText(c.text, c.text ? static_cast<int>(std::strlen(c.text)) : 0);
+        ASSERT_EQ(col.size(), 1u);
+        EXPECT_EQ(col.isNull(0), !c.value.isValid());
+        EXPECT_EQ(col.value(0), c.value);
+        EXPECT_EQ(col.text(0), c.shown);
+    }
+}
+
+TEST(RowStoreParse, NaNReadsAsNaN) {
+    Column col(FieldType::Double);
+    col.appendText("NaN", 3);
+    EXPECT_TRUE(std::isnan(col.f64(0)));
+    EXPECT_EQ(col.text(0), "NaN");
+}
+
+TEST(RowStoreParse, TextThatIsNotOfTheTypeThrowsAndAppendsNothing) {
+    const struct {
+        FieldType type;
+        const char* text;
+    } cases[] = {
+        {FieldType::Integer, "abc"},
+        {FieldType::Integer, "12.5"},
+        {FieldType::Integer, ""},
+        {FieldType::Integer, "1 2"},
+        {FieldType::Double, "x"},
+        {FieldType::Double, "12,5"},
+        {FieldType::Double, ""},
+        {FieldType::Boolean, "maybe"},
+        {FieldType::Date, "15.01.2024"},
+        {FieldType::Date, "2023-02-29"},
+        {FieldType::Date, "2024-13-01"},
+        {FieldType::Date, "2024-1-5"},
+        {FieldType::Date, ""},
+        {FieldType::Date, "2024-01-15x"},
+        {FieldType::DateTime, "garbage"},
+        {FieldType::DateTime, "2024-01-15 25:00:00"},
+        {FieldType::DateTime, "2024-01-15 10:61:00"},
+        {FieldType::DateTime, "2024-01-15 10:20:30 junk"},
+        {FieldType::DateTime, "2024-01-15 10:20:30."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(typeName(c.type)) + " '" + c.text + "'");
+        Column col(c.type);
+        EXPECT_THROW(col.appendText(c.text, static_cast<int>(std::strlen(c.text))), db::Error);
+        EXPECT_EQ(col.size(), 0u);
+    }
+}
+
+TEST(RowStoreParse, OffsetsAreMovedToLocalTime) {
+    ZoneGuard zone("Europe/Bucharest");  // EET +02, EEST +03; spring forward 2024-03-31 01:00 UTC
+    const struct {
+        const char* text;
+        QString shown;
+    } cases[] = {
+        {"2024-01-15 12:00:00+00", "2024-01-15 14:00:00"},
+        {"2024-07-01 12:00:00+00", "2024-07-01 15:00:00"},
+        {"2024-07-01 12:00:00+03", "2024-07-01 12:00:00"},
+        {"2024-07-01 12:00:00-03:30", "2024-07-01 18:30:00"},
+        {"2024-07-01 12:00:00+05:30", "2024-07-01 09:30:00"},
+        {"1890-01-01 12:00:00+01:44:24", "1890-01-01 12:00:00"},  // historic local mean time
+        {"2024-03-31 00:59:59+00", "2024-03-31 02:59:59"},
+        {"2024-03-31 01:00:00+00", "2024-03-31 04:00:00"},
+        {"2024-10-27 00:30:00+00", "2024-10-27 03:30:00"},
+        {"2024-10-27 01:30:00+00", "2024-10-27 03:30:00"},
+        {"2024-12-31 23:30:00.250-01", "2025-01-01 02:30:00.250"},
+        {"2024-01-15T12:00:00Z", "2024-01-15 14:00:00"},
+    };
+    Column col(FieldType::DateTime);
+    for (const auto& c : cases) col.appendText(c.text, static_cast<int>(std::strlen(c.text)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        EXPECT_EQ(col.text(static_cast<int>(i)), cases[i].shown);
+    }
+}
+
+TEST(RowStoreParse, AWallClockTimeInsideTheSpringGapKeepsItsComponents) {
+    ZoneGuard zone("Europe/Bucharest");
+    Column col(FieldType::DateTime);
+    col.appendText("2024-03-31 03:30:00", 19);  // no such local time in Bucharest
+    const QDateTime v = col.value(0).toDateTime();
+    ASSERT_TRUE(v.isValid());
+    EXPECT_EQ(v.date(), QDate(2024, 3, 31));
+    EXPECT_EQ(v.time(), QTime(3, 30));
+    EXPECT_EQ(Column::toMs(v), col.i64(0));
+    EXPECT_EQ(col.value(0), col.value(0));
+}
+
+TEST(RowStoreValues, VariantsAreConvertedToTheColumnsType) {
+    db::locale::setShortDateFormat("dd.MM.yyyy");
+    db::locale::setLongTimeFormat("HH:mm:ss");
+    const struct {
+        FieldType type;
+        QVariant in;
+        QVariant out;
+    } cases[] = {
+        {FieldType::String, QString("ș"), QString("ș")},
+        {FieldType::String, 5, QString("5")},
+        {FieldType::String, 0.1, QString("0.1")},
+        {FieldType::String, QDate(2024, 1, 5), QString("2024-01-05")},
+        {FieldType::String, QString(""), QString("")},
+        {FieldType::String, QVariant(), QVariant()},
+        {FieldType::Integer, QString(" 42 "), qint64(42)},
+        {FieldType::Integer, qint64(7), qint64(7)},
+        {FieldType::Integer, 3.0, qint64(3)},
+        {FieldType::Integer, true, qint64(1)},
+        {FieldType::Integer, QString(""), QVariant()},
+        {FieldType::Double, QString("12.5"), 12.5},
+        {FieldType::Double, QString("12,5"), 12.5},  // decimal comma typed by hand
+        {FieldType::Double, 3, 3.0},
+        {FieldType::Boolean, QString("True"), true},
+        {FieldType::Boolean, QString("f"), false},
+        {FieldType::Boolean, true, true},
+        {FieldType::Date, QDate(2024, 1, 5), QDate(2024, 1, 5)},
+        {FieldType::Date, wall(2024, 1, 5, 23, 59), QDate(2024, 1, 5)},
+        {FieldType::Date, QString("05.01.2024"), QDate(2024, 1, 5)},
+        {FieldType::Date, QString("2024-01-05"), QDate(2024, 1, 5)},
+        {FieldType::Date, QString(""), QVariant()},
+        {FieldType::Date, QDate(), QVariant()},
+        {FieldType::DateTime, QDate(2024, 1, 5), wall(2024, 1, 5)},
+        {FieldType::DateTime, wall(2024, 1, 5, 10, 20, 30, 7), wall(2024, 1, 5, 10, 20, 30, 7)},
+        {FieldType::DateTime, QString("05.01.2024 10:20:30"), wall(2024, 1, 5, 10, 20, 30)},
+        {FieldType::DateTime, QString("2024-01-05 10:20:30"), wall(2024, 1, 5, 10, 20, 30)},
+        {FieldType::DateTime, QDateTime(), QVariant()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(typeName(c.type)) + " " + c.in.toString().toStdString());
+        Column col(c.type);
+        col.append(c.in);
+        ASSERT_EQ(col.size(), 1u);
+        EXPECT_EQ(col.value(0), c.out);
+    }
+    db::locale::setShortDateFormat(QString());
+    db::locale::setLongTimeFormat(QString());
+}
+
+TEST(RowStoreValues, RefusedVariantsThrowAndLeaveTheColumnAsItWas) {
+    const struct {
+        FieldType type;
+        QVariant in;
+    } cases[] = {
+        {FieldType::Integer, 3.5},
+        {FieldType::Integer, QString("abc")},
+        {FieldType::Double, QString("x")},
+        {FieldType::Boolean, QString("perhaps")},
+        {FieldType::Date, QString("31.02.2024")},
+        {FieldType::Date, QString("abc")},
+        {FieldType::DateTime, QString("abc")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(typeName(c.type)) + " " + c.in.toString().toStdString());
+        Column col(c.type);
+        col.appendNull();
+        EXPECT_THROW(col.append(c.in), db::Error);
+        EXPECT_THROW(col.set(0, c.in), db::Error);
+        EXPECT_EQ(col.size(), 1u);
+        EXPECT_TRUE(col.isNull(0));
+    }
+}
+
+TEST(RowStoreValues, SetOverwritesOneRowOnly) {
+    Column text(FieldType::String);
+    for (const char* s : {"a", "bb", "ccc"}) text.appendText(s, static_cast<int>(std::strlen(s)));
+    text.set(1, QString("Șoseaua nouă"));
+    text.set(2, QVariant());
+    text.set(0, QString("x"));
+    EXPECT_EQ(text.value(0), QString("x"));
+    EXPECT_EQ(text.value(1), QString("Șoseaua nouă"));
+    EXPECT_FALSE(text.value(2).isValid());
+    EXPECT_EQ(text.utf8(2), std::string_view());
+    text.set(2, QString(""));
+    EXPECT_FALSE(text.isNull(2));
+
+    Column day(FieldType::Date);
+    day.appendNull();
+    day.appendText("2024-01-15", 10);
+    day.set(0, QDate(2023, 12, 31));
+    day.set(1, QVariant());
+    EXPECT_EQ(day.value(0), QDate(2023, 12, 31));
+    EXPECT_TRUE(day.isNull(1));
+    EXPECT_THROW(day.set(2, QDate(2024, 1, 1)), db::Error);
+}
+
+TEST(RowStoreValues, StoredDateTimesRoundTripThroughQDateTime) {
+    const QDateTime cases[] = {wall(1970, 1, 1), wall(1969, 12, 31, 23, 59, 59, 999),
+                               wall(2024, 2, 29, 12, 0, 0, 1), wall(1, 1, 1),
+                               wall(9999, 12, 31, 23, 59, 59, 999)};
+    for (const QDateTime& dt : cases) {
+        SCOPED_TRACE(dt.toString(Qt::ISODateWithMs).toStdString());
+        EXPECT_EQ(Column::fromMs(Column::toMs(dt)), dt);
+        EXPECT_EQ(Column::julianDay(Column::toMs(dt)), dt.date().toJulianDay());
+    }
+    EXPECT_EQ(Column::toMs(wall(1970, 1, 2, 0, 0, 1)), 86401000);
+    // A value with an offset counts as the local time of the same instant.
+    const QDateTime utc(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC);
+    EXPECT_EQ(Column::toMs(utc.toOffsetFromUtc(3600)), Column::toMs(utc.toLocalTime()));
+}
+
+TEST(RowStoreRows, AddRowGivesARowOfNullsInEveryColumn) {
+    db::RowStore rows;
+    rows.reset({db::FieldDef::str("a", 10), db::FieldDef::of("d", FieldType::Date),
+                db::FieldDef::of("n", FieldType::Integer)});
+    rows.reserve(4);
+    EXPECT_EQ(rows.fieldCount(), 3);
+    EXPECT_EQ(rows.addRow(), 0);
+    rows.col(0).appendText("x", 1);
+    rows.col(1).appendText("2024-01-15", 10);
+    rows.col(2).appendText(nullptr, 0);
+    rows.finishRow();
+    EXPECT_EQ(rows.addRow(), 2);
+    EXPECT_EQ(rows.rowCount(), 3);
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_TRUE(rows.col(f).isNull(0));
+        EXPECT_TRUE(rows.col(f).isNull(2));
+    }
+    EXPECT_EQ(rows.col(0).value(1), QString("x"));
+    EXPECT_EQ(rows.col(1).value(1), QDate(2024, 1, 15));
+    EXPECT_TRUE(rows.col(2).isNull(1));
+    rows.reset({db::FieldDef::of("b", FieldType::Boolean)});
+    EXPECT_EQ(rows.rowCount(), 0);
+    EXPECT_EQ(rows.col(0).size(), 0u);
+}
