@@ -1,0 +1,186 @@
+// The three document-line windows: shown from the order window, they follow its current order,
+// show nothing for a missing document, run no query while hidden, and accept edits only in the
+// columns that take them.
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include "orders/u_dmKalvo.h"
+#include "orders/u_wCmdCKalvo.h"
+#include "orders/u_wDocPozAvzC.h"
+#include "orders/u_wDocPozCmdC.h"
+#include "orders/u_wDocPozFactCI.h"
+#include "tests/orders/OrdersFixture.h"
+
+namespace {
+
+// The articles a grid of lines shows, top to bottom (column "articol").
+QStringList articles(QTableView* grid) {
+    QStringList out;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        out << grid->model()->index(r, 1).data().toString();
+    return out;
+}
+
+QStringList expectedArticles(const QString& tip, const QString& nr) {
+    QStringList out;
+    for (const QStringList& row : testenv::query(
+             testenv::companyDb(),
+             "select articol from doc_poz where tip_doc = $1 and nr_doc = $2 order by scv",
+             {tip, nr}))
+        out << row.first();
+    return out;
+}
+
+void showAllThree() {
+    if (wCmdCKalvo->LayoutMenu->isHidden()) OrdersTest::click(wCmdCKalvo->ButtonMenu);
+    OrdersTest::selectOrder("700009");
+    for (QPushButton* b : {wCmdCKalvo->Button2, wCmdCKalvo->Button3, wCmdCKalvo->Button4})
+        QTest::mouseClick(b, Qt::LeftButton);
+}
+
+}  // namespace
+
+using DocLinesTest = OrdersTest;
+
+TEST_F(DocLinesTest, WindowsLayout) {
+    struct Case {
+        DocPozWindow* window;
+        const char* name;
+        const char* title;
+        int strip;
+    } cases[] = {{wDocPozCmdC, "wDocPozCmdC", "Pozitii comanda", 33},
+                 {wDocPozAvzC, "wDocPozAvzC", "AVIZ", 49},
+                 {wDocPozFactCI, "wDocPozFactCI", "Pozitii factura", 33}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.window->windowTitle(), c.name);
+        EXPECT_EQ(c.window->size(), QSize(575, 300));
+        EXPECT_TRUE(c.window->stayOnTop());
+        EXPECT_EQ(c.window->Label3->text(), c.title);
+        EXPECT_EQ(c.window->Layout1->height(), c.strip);
+        EXPECT_FALSE(c.window->isVisible());
+    }
+    EXPECT_EQ(wDocPozAvzC->pos(), QPoint(0, 500));
+}
+
+TEST_F(DocLinesTest, FollowTheCurrentOrderAndShowNothingForMissingDocuments) {
+    click(wCmdCKalvo->ButtonCauta101);
+    showAllThree();
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join("|").toStdString();
+    for (QWidget* w : {static_cast<QWidget*>(wDocPozCmdC), static_cast<QWidget*>(wDocPozAvzC),
+                       static_cast<QWidget*>(wDocPozFactCI)})
+        EXPECT_TRUE(w->isVisible());
+
+    struct Case {
+        const char* order;
+        const char* note;     // "" when the order has none
+        const char* invoice;  // "" when none
+    } cases[] = {{"700009", "900009", "500009"},
+                 {"700001", "", ""},
+                 {"700003", "900003", ""},
+                 {"700009", "900009", "500009"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        ASSERT_TRUE(selectOrder(c.order));
+        EXPECT_EQ(articles(wDocPozCmdC->StringGrid1), expectedArticles("Cmd_C", c.order));
+        EXPECT_EQ(articles(wDocPozAvzC->StringGrid1), expectedArticles("AVZ_C", c.note));
+        EXPECT_EQ(articles(wDocPozFactCI->StringGrid1), expectedArticles("FactCI", c.invoice));
+        const QString workPoint =
+            *c.note ? testenv::scalar(testenv::companyDb(),
+                                      "select partener_punct_lucru from doc where tip_doc = "
+                                      "'AVZ_C' and nr_doc = $1",
+                                      {c.note})
+                    : QString();
+        EXPECT_EQ(wDocPozAvzC->Edit1->text(), workPoint);
+    }
+    EXPECT_FALSE(articles(wDocPozFactCI->StringGrid1).isEmpty());
+
+    // The number filter moves the list too: the windows follow.
+    QTest::keyClicks(wCmdCKalvo->EditFiltruCmd, "700003");
+    EXPECT_EQ(articles(wDocPozAvzC->StringGrid1), expectedArticles("AVZ_C", "900003"));
+}
+
+TEST_F(DocLinesTest, HiddenWindowsRunNoQueriesAndShowTheNewOrderWhenShownAgain) {
+    click(wCmdCKalvo->ButtonCauta101);
+    showAllThree();
+
+    // A move costs one statement per open query: three lines queries and the note's header.
+    const long long sessions = db::Connection::sessionsOpened();
+    ASSERT_TRUE(selectOrder("700027"));  // with note and invoice, like 700009
+    EXPECT_EQ(db::Connection::sessionsOpened() - sessions, 4);
+    // Without an invoice its lines query asks nothing.
+    const long long before = db::Connection::sessionsOpened();
+    ASSERT_TRUE(selectOrder("700003"));
+    EXPECT_EQ(db::Connection::sessionsOpened() - before, 3);
+
+    wDocPozAvzC->close();
+    wDocPozCmdC->close();
+    wDocPozFactCI->close();
+    EXPECT_FALSE(wDocPozAvzC->isVisible());
+    for (db::Query* q : {&dmKalvo->dsDocPozCmdCKalvo, &dmKalvo->dsDocPozAvzCKalvo,
+                         &dmKalvo->dsDocPozFactCIKalvo, &dmKalvo->dsDocAvzC_Kalvo})
+        EXPECT_FALSE(q->isOpen()) << q->name().toStdString();
+    const long long hidden = db::Connection::sessionsOpened();
+    ASSERT_TRUE(selectOrder("700009"));
+    ASSERT_TRUE(selectOrder("700015"));
+    EXPECT_EQ(db::Connection::sessionsOpened(), hidden);
+
+    click(wCmdCKalvo->Button3);
+    EXPECT_TRUE(wDocPozAvzC->isVisible());
+    EXPECT_EQ(articles(wDocPozAvzC->StringGrid1), expectedArticles("AVZ_C", "900015"));
+    EXPECT_FALSE(wDocPozAvzC->Edit1->text().isEmpty());
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join("|").toStdString();
+}
+
+TEST_F(DocLinesTest, EditableColumnsAndEditsWrittenToTheDatabase) {
+    click(wCmdCKalvo->ButtonCauta101);
+    showAllThree();
+
+    struct Case {
+        DocPozWindow* window;
+        QList<bool> editable;  // scv, articol, cant, pret, um, %TVA
+    } cases[] = {{wDocPozCmdC, {true, true, true, true, true, true}},
+                 {wDocPozAvzC, {false, false, true, false, false, false}},
+                 {wDocPozFactCI, {false, false, false, false, false, false}}};
+    const QStringList headers{"scv", "articol", "cant", "pret", "um", "%TVA"};
+    const QList<int> widths{30, 300, 45, 70, 55, 50};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window->objectName().toStdString());
+        QAbstractItemModel* m = c.window->StringGrid1->model();
+        ASSERT_EQ(m->columnCount(), 6);
+        ASSERT_GT(m->rowCount(), 0);
+        for (int col = 0; col < 6; ++col) {
+            EXPECT_EQ(m->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString(), headers[col]);
+            EXPECT_EQ(c.window->StringGrid1->horizontalHeader()->sectionSize(col), widths[col]);
+            EXPECT_EQ(m->index(0, col).flags().testFlag(Qt::ItemIsEditable), c.editable[col]);
+            if (!c.editable[col]) {
+                EXPECT_FALSE(m->setData(m->index(0, col), "1", Qt::EditRole));
+            }
+        }
+    }
+
+    // The quantity of the note's first line, edited in the grid, is in the database at once.
+    QAbstractItemModel* lines = wDocPozAvzC->StringGrid1->model();
+    ASSERT_TRUE(lines->setData(lines->index(0, 2), "42", Qt::EditRole));
+    EXPECT_EQ(testenv::scalar(testenv::companyDb(),
+                              "select cant::text from doc_poz where tip_doc = 'AVZ_C' and nr_doc "
+                              "= '900009' and scv = 1"),
+              "42");
+
+    // The work point typed into the note's field is written when the field is left.
+    wDocPozAvzC->Edit1->setFocus();
+    wDocPozAvzC->Edit1->setText("KALVO Turda");
+    emit wDocPozAvzC->Edit1->editingFinished();
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join("|").toStdString();
+    EXPECT_EQ(testenv::scalar(testenv::companyDb(),
+                              "select partener_punct_lucru from doc where tip_doc = 'AVZ_C' and "
+                              "nr_doc = '900009'"),
+              "KALVO Turda");
+    EXPECT_FALSE(dmKalvo->dsDocAvzC_Kalvo.editing());
+}
