@@ -36,18 +36,38 @@ FieldDef defFromResult(PGresult* res, int c) {
     FieldDef d;
     d.name = QString::fromUtf8(PQfname(res, c));
     switch (PQftype(res, c)) {
-        case 16: d.type = FieldType::Boolean; break;
-        case 20: case 21: case 23: case 26: d.type = FieldType::Integer; break;
-        case 700: case 701: case 1700: case 790: d.type = FieldType::Double; break;
-        case 1082: d.type = FieldType::Date; break;
-        case 1114: case 1184: d.type = FieldType::DateTime; break;
-        case 1043: case 1042: {
+        case 16:
+            d.type = FieldType::Boolean;
+            break;
+        case 20:
+        case 21:
+        case 23:
+        case 26:
+            d.type = FieldType::Integer;
+            break;
+        case 700:
+        case 701:
+        case 1700:
+        case 790:
+            d.type = FieldType::Double;
+            break;
+        case 1082:
+            d.type = FieldType::Date;
+            break;
+        case 1114:
+        case 1184:
+            d.type = FieldType::DateTime;
+            break;
+        case 1043:
+        case 1042: {
             const int mod = PQfmod(res, c);
             d.type = mod > 4 ? FieldType::String : FieldType::Memo;
             d.size = mod > 4 ? mod - 4 : 0;
             break;
         }
-        default: d.type = FieldType::Memo; break;
+        default:
+            d.type = FieldType::Memo;
+            break;
     }
     return d;
 }
@@ -150,7 +170,8 @@ void Query::fetch(RowStore& store) {
     std::vector<int> map;
     if (hasDeclaredFields()) {
         QHash<QString, int> byName;
-        for (int c = 0; c < ncols; ++c) byName.insert(QString::fromUtf8(PQfname(res.r, c)).toLower(), c);
+        for (int c = 0; c < ncols; ++c)
+            byName.insert(QString::fromUtf8(PQfname(res.r, c)).toLower(), c);
         for (const FieldDef& d : fieldDefs()) {
             const auto it = byName.constFind(d.name.toLower());
             if (it == byName.constEnd())
@@ -169,14 +190,21 @@ void Query::fetch(RowStore& store) {
     const int nrows = PQntuples(res.r);
     store.reserve(nrows);
     const int nf = static_cast<int>(map.size());
+    // Text goes into one arena per column: size it once instead of growing it.
     for (int f = 0; f < nf; ++f) {
-        Column& col = store.col(f);
-        const int c = map[f];
-        for (int r = 0; r < nrows; ++r) {
+        if (!isTextType(store.col(f).type())) continue;
+        size_t bytes = 0;
+        for (int r = 0; r < nrows; ++r) bytes += PQgetlength(res.r, r, map[f]);
+        store.col(f).reserveText(bytes);
+    }
+    // Row by row: the result's rows are read in the order libpq laid them out.
+    for (int r = 0; r < nrows; ++r) {
+        for (int f = 0; f < nf; ++f) {
+            const int c = map[f];
             if (PQgetisnull(res.r, r, c))
-                col.appendNull();
+                store.col(f).appendNull();
             else
-                col.appendText(PQgetvalue(res.r, r, c), PQgetlength(res.r, r, c));
+                store.col(f).appendText(PQgetvalue(res.r, r, c), PQgetlength(res.r, r, c));
         }
     }
     for (int r = 0; r < nrows; ++r) store.finishRow();
@@ -218,7 +246,9 @@ QString Query::updatingTable() const {
             if (depth == 0 && word.compare("from", Qt::CaseInsensitive) == 0) {
                 while (i < n && s[i].isSpace()) ++i;
                 int k = i;
-                while (k < n && (s[k].isLetterOrNumber() || s[k] == '_' || s[k] == '.' || s[k] == '"')) ++k;
+                while (k < n &&
+                       (s[k].isLetterOrNumber() || s[k] == '_' || s[k] == '.' || s[k] == '"'))
+                    ++k;
                 return s.mid(i, k - i);
             }
         } else {
@@ -246,8 +276,9 @@ QStringList Query::keyColumns(Session& s) {
 
 namespace {
 // WHERE clause finding the row by its key (or by every field when the table has no key).
-QString whereClause(const QStringList& keys, const FieldDefs& defs, const std::vector<QVariant>& old,
-                    QList<QByteArray>& values, std::function<int(const QString&)> indexOf) {
+QString whereClause(const QStringList& keys, const FieldDefs& defs,
+                    const std::vector<QVariant>& old, QList<QByteArray>& values,
+                    std::function<int(const QString&)> indexOf) {
     QStringList parts;
     if (!keys.isEmpty()) {
         for (const QString& k : keys) {
@@ -257,7 +288,9 @@ QString whereClause(const QStringList& keys, const FieldDefs& defs, const std::v
     } else {
         for (int f = 0; f < defs.size(); ++f) {
             values.append(paramText(old[f]));
-            parts << QStringLiteral("%1 is not distinct from $%2").arg(quoteIdent(defs[f].name)).arg(values.size());
+            parts << QStringLiteral("%1 is not distinct from $%2")
+                         .arg(quoteIdent(defs[f].name))
+                         .arg(values.size());
         }
     }
     return parts.join(QStringLiteral(" and "));
@@ -276,8 +309,9 @@ std::vector<QVariant> Query::writeInsert(const std::vector<QVariant>& values) {
         marks << QStringLiteral("$%1").arg(vals.size());
     }
     QString sql = QStringLiteral("insert into %1").arg(updatingTable());
-    sql += cols.isEmpty() ? QStringLiteral(" default values")
-                          : QStringLiteral(" (%1) values (%2)").arg(cols.join(", "), marks.join(", "));
+    sql += cols.isEmpty()
+               ? QStringLiteral(" default values")
+               : QStringLiteral(" (%1) values (%2)").arg(cols.join(", "), marks.join(", "));
     if (readBack) sql += QStringLiteral(" returning *");
     auto session = connection->connect();
     ResultGuard res{execParams(*session, sql.toUtf8(), vals)};
@@ -302,11 +336,13 @@ std::vector<QVariant> Query::writeUpdate(const std::vector<QVariant>& oldValues,
     if (sets.isEmpty()) return values;
     const QString where = whereClause(keys, defs, oldValues, vals,
                                       [this](const QString& k) { return fieldIndex(k); });
-    QString sql = QStringLiteral("update %1 set %2 where %3").arg(updatingTable(), sets.join(", "), where);
+    QString sql =
+        QStringLiteral("update %1 set %2 where %3").arg(updatingTable(), sets.join(", "), where);
     if (readBack) sql += QStringLiteral(" returning *");
     ResultGuard res{execParams(*session, sql.toUtf8(), vals)};
     if (QByteArray(PQcmdTuples(res.r)) == "0")
-        throw Error(QStringLiteral("%1: Update failed. The record was not found").arg(objectName()));
+        throw Error(
+            QStringLiteral("%1: Update failed. The record was not found").arg(objectName()));
     if (readBack && PQntuples(res.r) > 0) return rowFromResult(res.r, 0, defs);
     return values;
 }
@@ -318,9 +354,12 @@ void Query::writeDelete(const std::vector<QVariant>& oldValues) {
     QList<QByteArray> vals;
     const QString where = whereClause(keys, fieldDefs(), oldValues, vals,
                                       [this](const QString& k) { return fieldIndex(k); });
-    ResultGuard res{execParams(*session, QStringLiteral("delete from %1 where %2").arg(updatingTable(), where).toUtf8(), vals)};
+    ResultGuard res{execParams(
+        *session, QStringLiteral("delete from %1 where %2").arg(updatingTable(), where).toUtf8(),
+        vals)};
     if (QByteArray(PQcmdTuples(res.r)) == "0")
-        throw Error(QStringLiteral("%1: Delete failed. The record was not found").arg(objectName()));
+        throw Error(
+            QStringLiteral("%1: Delete failed. The record was not found").arg(objectName()));
 }
 
 // ---- functions and statements ---------------------------------------------------------------

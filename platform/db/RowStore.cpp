@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QTime>
+#include <QTimeZone>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int64_t kMsPerDay = 86400000;
 constexpr int64_t kEpochJulianDay = 2440588;  // 1970-01-01
-constexpr int64_t kTzBucketMs = 15 * 60 * 1000;
 
 int64_t floorDiv(int64_t a, int64_t b) {
     const int64_t q = a / b;
@@ -245,19 +245,26 @@ struct Column::Cell {
 // ---- conversions ----------------------------------------------------------------------------
 
 int64_t Column::utcToLocal(int64_t utcMs) {
-    // Local offsets change a few times a year: remember them per quarter hour of UTC, so a list
-    // of 100 000 stamps asks the time-zone rules a few hundred times, not 100 000.
-    if (tz_.empty()) tz_.assign(64, TzSlot{std::numeric_limits<int64_t>::min(), 0, false});
-    const int64_t bucket = floorDiv(utcMs, kTzBucketMs);
-    TzSlot& slot = tz_[static_cast<size_t>(bucket & 63)];
-    if (slot.bucket != bucket) {
-        const int64_t start = bucket * (kTzBucketMs / 1000);
-        const int a = localOffsetAt(start);
-        const int b = localOffsetAt(start + kTzBucketMs / 1000 - 1);
-        slot = TzSlot{bucket, a, a == b};
+    // Local offsets change a few times a year: remember the spans between changes, so a list of
+    // 100 000 stamps asks the time-zone rules a handful of times, not 100 000 (each asking reads
+    // the zone's files again).
+    for (const TzSpan& s : tz_)
+        if (utcMs >= s.from && utcMs < s.to) return utcMs + int64_t(s.offset) * 1000;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC);
+    TzSpan span{std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                zone.isValid() ? zone.offsetFromUtc(at) : localOffsetAt(floorDiv(utcMs, 1000))};
+    if (zone.isValid() && zone.hasTransitions()) {
+        const QTimeZone::OffsetData before = zone.previousTransition(at.addMSecs(1));
+        const QTimeZone::OffsetData after = zone.nextTransition(at);
+        if (before.atUtc.isValid()) span.from = before.atUtc.toMSecsSinceEpoch();
+        if (after.atUtc.isValid()) span.to = after.atUtc.toMSecsSinceEpoch();
+        if (span.from > utcMs || span.to <= utcMs)
+            span.from = span.to = utcMs;  // not to be trusted
     }
-    const int offset = slot.uniform ? slot.offset : localOffsetAt(floorDiv(utcMs, 1000));
-    return utcMs + int64_t(offset) * 1000;
+    if (tz_.size() >= 8) tz_.pop_back();
+    tz_.insert(tz_.begin(), span);
+    return utcMs + int64_t(span.offset) * 1000;
 }
 
 Column::Cell Column::parse(const char* s, int len) {

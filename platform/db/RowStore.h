@@ -53,13 +53,13 @@ class Column {
     static std::string_view formatDouble(double v, char* buf);
 
     size_t memoryBytes() const;
+    void reserveText(size_t bytes) { arena_.reserve(arena_.size() + bytes); }
 
   private:
-    struct Cell;  // one converted value, ready to store
-    struct TzSlot {
-        int64_t bucket;
+    struct Cell;     // one converted value, ready to store
+    struct TzSpan {  // UTC milliseconds [from, to) between two changes of the local offset
+        int64_t from, to;
         int32_t offset;  // seconds east of UTC
-        bool uniform;    // the offset holds for the whole bucket
     };
     Cell convert(const QVariant& v);
     Cell parse(const char* s, int len);
@@ -76,7 +76,7 @@ class Column {
     std::vector<int32_t> i32_;
     std::vector<int64_t> i64_;
     std::vector<double> f64_;
-    std::vector<TzSlot> tz_;  // offsets of local time met while parsing, built on first use
+    std::vector<TzSpan> tz_;  // local offsets met while parsing, latest first
 };
 
 class RowStore {

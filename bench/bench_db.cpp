@@ -1,0 +1,153 @@
+// The data-access layer on 100 000 order rows of the view's shape: opening the order query
+// against a bare libpq fetch of the same rows, re-filtering by a number prefix, the CSV export,
+// and the memory an open query holds against the size of its rows' text.
+//
+// Needs the test server: bash tools/testdb.sh start /tmp/kdb && source /tmp/kdb/env
+// The first run adds the benchmark orders (sample_bench) to the test company database.
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+
+#include <QDate>
+#include <QDir>
+#include <cstdlib>
+
+#include "orders/u_dmKalvo.h"
+#include "platform/db/Csv.h"
+#include "platform/db/Locale.h"
+#include "platform/db/Query.h"
+
+namespace {
+
+const char* kOrderSql =
+    "select * from view_caf_kalvo where data_doc between :pDataIncep and :pDataSf and "
+    "partener = :pPartener and cod_partener_departament = :pCodPartenerDepartament order by "
+    "ruta, data_doc desc, tip_doc, nr_doc desc ;";
+constexpr int kRows = 100000;
+
+QString env(const char* name, const char* fallback = "") {
+    const char* v = std::getenv(name);
+    return QString::fromUtf8(v ? v : fallback);
+}
+
+db::Connection& connection() {
+    static db::Connection c = [] {
+        db::Connection con;
+        con.server = env("WKALVO_TEST_PGHOST", "127.0.0.1");
+        con.port = env("WKALVO_TEST_PGPORT", "5432").toInt();
+        con.database = env("WKALVO_TEST_COMPANY_DB", "vyr_demo");
+        con.user = "vyr";
+        con.password = env("WKALVO_DB_PASSWORD");
+        con.sslMode = "require";
+        return con;
+    }();
+    return c;
+}
+
+void setOrderParams(db::Params& p) {
+    p.set("pDataIncep", QDate::currentDate().addDays(-40));
+    p.set("pDataSf", QDate::currentDate().toString(Qt::ISODate));
+    p.set("pPartener", QString("KALVO MARKET SRL"));
+    p.set("pCodPartenerDepartament", QString("101"));
+}
+
+// At least kRows orders of department 101 in the period.
+void ensureRows() {
+    static bool done = false;
+    if (done) return;
+    db::Query count("count");
+    count.connection = &connection();
+    count.setSql(QString("select count(*) as n from (%1) q").arg(QString(kOrderSql).chopped(2)));
+    setOrderParams(count.params());
+    count.open();
+    const qint64 have = count.asInteger("n");
+    if (have < kRows) {
+        db::Statement fill("fill");
+        fill.connection = &connection();
+        fill.setSql("select sample_bench(:n)");
+        fill.paramByName("n").value = 2 * (kRows - have) + 2;  // departments alternate
+        fill.execute();
+    }
+    done = true;
+}
+
+void openOrders(db::Query& q) {
+    q.connection = &connection();
+    q.setSql(kOrderSql);
+    q.setFieldDefs(TdmKalvo::orderRowFields());
+    setOrderParams(q.params());
+    q.open();
+}
+
+void BM_BareLibpqFetch(benchmark::State& state) {
+    ensureRows();
+    db::Connection& c = connection();
+    const auto sql = db::parseNamedSql(kOrderSql);
+    db::Params p;
+    for (const QString& n : sql.names) p.add(n);
+    setOrderParams(p);
+    QList<QByteArray> values;
+    for (const QString& n : sql.names) values << db::paramText(p.byName(n).value);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto session = c.connect();  // the same connect-per-operation cost as the dataset
+        std::vector<const char*> ptrs;
+        for (const QByteArray& v : values) ptrs.push_back(v.constData());
+        PGresult* res = PQexecParams(session->pg(), sql.text.constData(), ptrs.size(), nullptr,
+                                     ptrs.data(), nullptr, nullptr, 0);
+        bytes = 0;
+        const int rows = PQntuples(res), cols = PQnfields(res);
+        for (int r = 0; r < rows; ++r)
+            for (int f = 0; f < cols; ++f) bytes += PQgetlength(res, r, f);
+        benchmark::DoNotOptimize(bytes);
+        PQclear(res);
+        state.counters["rows"] = rows;
+    }
+    state.counters["text_bytes"] = bytes;
+}
+BENCHMARK(BM_BareLibpqFetch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_OpenOrderQuery(benchmark::State& state) {
+    ensureRows();
+    db::Query q("dsDocKalvo");
+    openOrders(q);
+    for (auto _ : state) {
+        q.close();
+        q.open();
+    }
+    state.counters["rows"] = q.recordCount();
+    state.counters["store_bytes"] = q.rows().memoryBytes();
+}
+BENCHMARK(BM_OpenOrderQuery)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_RefilterByNumberPrefix(benchmark::State& state) {
+    ensureRows();
+    db::Query q("dsDocKalvo");
+    openOrders(q);
+    q.setFilterCaseInsensitive(true);
+    q.setFiltered(true);
+    const QString prefixes[] = {"b00001", "B0000", "b000012"};
+    int i = 0;
+    for (auto _ : state) {
+        const QString& t = prefixes[i++ % 3];
+        q.setFilter("nr_doc like " + db::quoteFilterValue(t + "%") +
+                    " and nr_doc_avzc like '%' and nr_doc_factc like '%'");
+    }
+    state.counters["rows"] = q.recordCount();
+}
+BENCHMARK(BM_RefilterByNumberPrefix)->Unit(benchmark::kMillisecond);
+
+void BM_CsvExportAllRows(benchmark::State& state) {
+    ensureRows();
+    db::locale::setShortDateFormat("dd.MM.yyyy");
+    db::Query q("dsDocKalvo");
+    openOrders(q);
+    const QString path = QDir::temp().filePath("wkalvo-bench-export.csv");
+    for (auto _ : state) db::exportCsv(q, path);
+    state.counters["rows"] = q.recordCount();
+    QFile::remove(path);
+}
+BENCHMARK(BM_CsvExportAllRows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,148 @@
+// The in-memory table (JSON save and load) and the CSV export, byte for byte.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/db/Csv.h"
+#include "platform/db/Locale.h"
+#include "platform/db/MemTable.h"
+
+using db::FieldDef;
+using db::FieldType;
+
+namespace {
+
+struct PinnedFormats {
+    PinnedFormats(const QString& date = "dd.MM.yyyy") {
+        db::locale::setShortDateFormat(date);
+        db::locale::setLongTimeFormat("HH:mm:ss");
+    }
+    ~PinnedFormats() {
+        db::locale::setShortDateFormat(QString());
+        db::locale::setLongTimeFormat(QString());
+    }
+};
+
+void fill(db::MemTable& t) {
+    t.setFieldDefs(
+        {FieldDef::of("data_doc", FieldType::Date, true), FieldDef::str("nr_doc", 15, true),
+         FieldDef::str("obs", 200), FieldDef::of("data_stoc", FieldType::DateTime),
+         FieldDef::of("cant", FieldType::Double), FieldDef::of("ok", FieldType::Boolean)});
+    t.open();
+    auto row = [&](QVariant d, QVariant nr, QVariant obs, QVariant ts, QVariant cant, QVariant ok) {
+        t.append();
+        t.setValue("data_doc", d);
+        t.setValue("nr_doc", nr);
+        t.setValue("obs", obs);
+        t.setValue("data_stoc", ts);
+        t.setValue("cant", cant);
+        t.setValue("ok", ok);
+        t.post();
+    };
+    row(QDate(2024, 6, 13), "A1", QString::fromUtf8("ușă, \"mare\""),
+        QDateTime(QDate(2024, 6, 13), QTime(9, 5, 7)), 1.5, true);
+    row(QDate(2024, 1, 2), "B\r\n2", QVariant(), QDateTime(QDate(2024, 1, 2), QTime(0, 0)),
+        QVariant(), QVariant());
+    row(QDate(2024, 1, 3), "", "x", QVariant(), -2.0, false);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+}  // namespace
+
+TEST(CsvExport, WritesTheOrderExportFileByteForByte) {
+    PinnedFormats formats;
+    QTemporaryDir dir;
+    db::MemTable t("dsDocKalvo");
+    fill(t);
+    const QString path = dir.filePath("exportComenziKALVO.csv");
+    QFile old(path);  // an existing file is emptied and rewritten
+    old.open(QIODevice::WriteOnly);
+    old.write(QByteArray(5000, 'z'));
+    old.close();
+
+    t.first();
+    db::exportCsv(t, path);
+    const QByteArray expected =
+        "\xEF\xBB\xBF"
+        "\"data_doc\",\"nr_doc\",\"obs\",\"data_stoc\",\"cant\",\"ok\"\r\n"
+        "13.06.2024,\"A1\",\"u\xC8\x99\xC4\x83, \"\"mare\"\"\",13.06.2024 09:05:07,1.5,True\r\n"
+        "02.01.2024,\"B\r\n2\",\"\",02.01.2024,,\r\n"
+        "03.01.2024,\"\",\"x\",,-2,False\r\n";
+    EXPECT_EQ(readAll(path), expected);
+    EXPECT_EQ(t.currentRow(), 2);  // left on the last row
+}
+
+TEST(CsvExport, FilteredAndEmptyListsAndQuotedDates) {
+    PinnedFormats formats("dd,MM,yyyy");  // a date whose text holds a comma is quoted
+    QTemporaryDir dir;
+    db::MemTable t("t");
+    fill(t);
+    t.setFilter("nr_doc = 'A*'");
+    t.setFiltered(true);
+    db::exportCsv(t, dir.filePath("a.csv"));
+    EXPECT_TRUE(readAll(dir.filePath("a.csv"))
+                    .endsWith("\r\n\"13,06,2024\",\"A1\",\"u\xC8\x99\xC4\x83, "
+                              "\"\"mare\"\"\",\"13,06,2024 09:05:07\",1.5,True\r\n"));
+
+    t.setFilter("nr_doc = 'nothing'");
+    db::exportCsv(t, dir.filePath("empty.csv"));
+    EXPECT_EQ(readAll(dir.filePath("empty.csv")),
+              QByteArray(
+                  "\xEF\xBB\xBF\"data_doc\",\"nr_doc\",\"obs\",\"data_stoc\",\"cant\",\"ok\"\r\n"));
+
+    EXPECT_THROW(db::exportCsv(t, dir.filePath("no/such/folder/x.csv")), db::Error);
+}
+
+TEST(MemTable, SavesAndLoadsJson) {
+    PinnedFormats formats;
+    QTemporaryDir dir;
+    db::MemTable t("dsLogin");
+    fill(t);
+    const QString path = dir.filePath("vyrmob.json");
+    t.saveToFile(path);
+
+    db::MemTable u("dsLogin2");
+    u.setFieldDefs(t.fieldDefs());
+    u.loadFromFile(path);
+    ASSERT_TRUE(u.isOpen());
+    ASSERT_EQ(u.recordCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        for (int f = 0; f < t.fieldCount(); ++f)
+            EXPECT_EQ(u.valueAt(r, f), t.valueAt(r, f)) << r << "," << f;
+
+    // loading replaces what the table held
+    u.loadFromFile(path);
+    EXPECT_EQ(u.recordCount(), 3);
+
+    QFile bad(dir.filePath("bad.json"));
+    bad.open(QIODevice::WriteOnly);
+    bad.write("{ not json");
+    bad.close();
+    EXPECT_THROW(u.loadFromFile(dir.filePath("bad.json")), db::Error);
+    EXPECT_THROW(u.loadFromFile(dir.filePath("missing.json")), db::Error);
+}
+
+TEST(MemTable, EditingRules) {
+    db::MemTable t("t");
+    t.setFieldDefs({FieldDef::str("company", 200), FieldDef::str("userName", 200, true)});
+    t.open();
+    t.edit();  // an empty table starts a new row
+    EXPECT_EQ(t.state(), db::Dataset::State::Insert);
+    t.setValue("company", QString("Firma"));
+    try {
+        t.post();
+        FAIL();
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.message(), QString("Field 'userName' must have a value"));
+    }
+    t.setValue("username", QString("ion"));
+    t.post();
+    EXPECT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.asString("company"), "Firma");
+}

@@ -1,0 +1,224 @@
+// Queries against the real server: parameters, declared fields, refresh, errors, master-detail.
+#include <libpq-fe.h>
+
+#include <QSignalSpy>
+
+#include "tests/db/DbFixture.h"
+
+using db::FieldDef;
+using db::FieldType;
+
+namespace {
+QStringList column(db::Dataset& ds, const QString& field) {
+    QStringList out;
+    for (ds.first(); !ds.eof(); ds.next()) out << ds.asString(field);
+    return out;
+}
+}  // namespace
+
+TEST_F(DataLayerTest, UntypedParametersLetTheServerInferTheType) {
+    db::Query q("q");
+    q.connection = &con;
+    q.setSql("select * from dl_item where k between :pDataIncep and :pDataSf order by nr");
+    q.setFieldDefs(itemFields());
+    q.setParam("pDataIncep", QDate(2024, 6, 13));
+    q.setParam("PDATASF", QString("2024-06-13"));  // a date held as text is compared as a date
+    q.open();
+    EXPECT_EQ(column(q, "nr"), (QStringList{"A2", "B10"}));
+    EXPECT_EQ(q.asDate("k"), QDate(2024, 6, 13));
+    EXPECT_EQ(db::Connection::sessionsOpened() > 0, true);
+}
+
+TEST_F(DataLayerTest, DeclaredFieldsAreExactlyTheDatasetsFields) {
+    db::Query q("dsItems");
+    q.connection = &con;
+    q.setSql("select *, 42 as extra from dl_item order by nr");
+    q.setFieldDefs({FieldDef::str("nr", 15), FieldDef::of("qty", FieldType::Double)});
+    q.open();
+    ASSERT_EQ(q.fieldCount(), 2);
+    EXPECT_EQ(q.fieldDefs()[0].name, "nr");
+    EXPECT_EQ(q.fieldIndex("extra"), -1);
+    EXPECT_DOUBLE_EQ(q.asFloat("qty"), 1.5);
+
+    db::Query bad("dsBad");
+    bad.connection = &con;
+    bad.setSql("select nr from dl_item");
+    bad.setFieldDefs({FieldDef::str("nr", 15), FieldDef::str("missing_col", 5)});
+    try {
+        bad.open();
+        FAIL() << "opened without a declared field";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.message().contains("missing_col")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(bad.isOpen());
+}
+
+TEST_F(DataLayerTest, ValuesAreTypedAndNullsTested) {
+    db::Query q("q");
+    q.connection = &con;
+    q.setSql("select * from dl_item order by nr");
+    q.setFieldDefs(itemFields());
+    q.open();
+    ASSERT_EQ(q.recordCount(), 4);
+    EXPECT_EQ(q.asDateTime("ts"), QDateTime(QDate(2024, 6, 12), QTime(10, 0)));
+    EXPECT_TRUE(q.asBoolean("ok"));
+    q.locate("nr", QString("B10"));
+    EXPECT_TRUE(q.isNull("name"));
+    EXPECT_EQ(q.asString("name"), QString());
+    EXPECT_EQ(q.asString("note"), QString("O'Brien"));
+    q.locate("nr", QString("B11"));
+    EXPECT_EQ(q.asString("note"), QString::fromUtf8("ș"));
+}
+
+TEST_F(DataLayerTest, LocateIsExactAndCaseSensitive) {
+    db::Query q("q");
+    q.connection = &con;
+    q.setSql("select * from dl_item order by nr");
+    q.setFieldDefs(itemFields());
+    q.open();
+    q.last();
+    EXPECT_FALSE(q.locate("name", QString("nord")));
+    EXPECT_EQ(q.asString("nr"), "B11");  // a miss leaves the cursor where it was
+    EXPECT_FALSE(q.locate("nr", QString("B1")));
+    EXPECT_TRUE(q.locate("name", QString("NORD")));
+    EXPECT_EQ(q.asString("nr"), "A2");
+}
+
+TEST_F(DataLayerTest, RefreshRunsAgainAndKeepsParametersAndFilter) {
+    db::Query q("q");
+    q.connection = &con;
+    q.setSql("select * from dl_item where k >= :pDe order by nr");
+    q.setFieldDefs(itemFields());
+    q.setParam("pDe", QDate(2024, 6, 13));
+    q.open();
+    q.setFilterCaseInsensitive(true);
+    q.setFilter("name = 'nord'");
+    q.setFiltered(true);
+    EXPECT_EQ(column(q, "nr"), (QStringList{"A2"}));
+
+    testenv::exec(
+        testenv::companyDb(),
+        "insert into dl_item(k, kind, nr, name) values ('2024-06-20','Cmd_C','C1','Nord'),"
+        "('2024-06-01','Cmd_C','C0','Nord')");
+    q.refresh();
+    EXPECT_TRUE(q.filtered());
+    EXPECT_EQ(column(q, "nr"), (QStringList{"A2", "C1"}));  // C0 is outside the parameters
+    q.setFiltered(false);
+    EXPECT_EQ(q.recordCount(), 4);
+}
+
+TEST_F(DataLayerTest, ClosedDatasetAndServerErrorsAreClear) {
+    db::Query q("dsClosed");
+    q.connection = &con;
+    q.setSql("select * from dl_item");
+    q.setFieldDefs(itemFields());
+    for (auto op : std::initializer_list<std::function<void()>>{
+             [&] { q.refresh(); }, [&] { q.next(); }, [&] { (void)q.value("nr"); },
+             [&] { q.edit(); }}) {
+        try {
+            op();
+            ADD_FAILURE() << "no error on a closed dataset";
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.message().contains("closed dataset")) << e.message().toStdString();
+        }
+    }
+
+    db::Query bad("dsBad");
+    bad.connection = &con;
+    bad.setSql("select * from no_such_table");
+    try {
+        bad.open();
+        FAIL();
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.message(), QString("relation \"no_such_table\" does not exist"));
+    }
+    q.open();  // the failed operation left nothing behind: the next one connects again
+    EXPECT_EQ(q.recordCount(), 4);
+
+    db::Connection nowhere;
+    nowhere.server = "127.0.0.1";
+    nowhere.port = 1;
+    nowhere.database = "x";
+    nowhere.user = "vyr";
+    db::Query lost("dsLost");
+    lost.connection = &nowhere;
+    lost.setSql("select 1 as a");
+    EXPECT_THROW(lost.open(), db::Error);
+}
+
+TEST_F(DataLayerTest, TlsRequiredConnectionIsEncrypted) {
+    db::Query q("q");
+    q.connection = &con;
+    ASSERT_EQ(con.sslMode, "require");
+    q.setSql("select ssl from pg_stat_ssl where pid = pg_backend_pid()");
+    q.open();
+    EXPECT_TRUE(q.asBoolean("ssl"));
+}
+
+TEST_F(DataLayerTest, DetailFollowsTheMasterRow) {
+    db::Query master("dsMaster");
+    master.connection = &con;
+    master.setSql("select * from dl_item order by nr");
+    master.setFieldDefs(itemFields());
+    // The detail's parameters bear the master's field names.
+    db::Query lines("dsLines");
+    lines.connection = &con;
+    lines.setSql(
+        "select k, kind, nr, scv, art from dl_line where k = :k and kind = :kind and nr = :nr "
+        "order by scv");
+    lines.setFieldDefs({FieldDef::of("k", FieldType::Date, true), FieldDef::str("kind", 7, true),
+                        FieldDef::str("nr", 15, true),
+                        FieldDef::of("scv", FieldType::Integer, true), FieldDef::str("art", 20)});
+    lines.setMaster(&master, {"k", "kind", "nr"});
+    master.open();
+    lines.open();
+    EXPECT_EQ(column(lines, "art"), (QStringList{"mere", "pere"}));
+
+    const auto runs = lines.executions();
+    master.next();                            // A2
+    EXPECT_EQ(lines.executions(), runs + 1);  // one query per move, nothing more
+    EXPECT_EQ(column(lines, "art"), (QStringList{"prune"}));
+    master.next();  // B10: no lines
+    EXPECT_EQ(lines.recordCount(), 0);
+
+    lines.close();
+    const auto closedRuns = lines.executions();
+    master.first();
+    EXPECT_EQ(lines.executions(), closedRuns);  // a closed detail does nothing
+
+    // A null master key gives an empty detail without asking the server.
+    testenv::exec(testenv::companyDb(),
+                  "alter table dl_item drop constraint dl_item_pkey;"
+                  "alter table dl_item alter column nr drop not null;"
+                  "insert into dl_item(k, kind, nr) values ('2024-06-15','Cmd_C',null)");
+    master.refresh();
+    lines.open();
+    ASSERT_TRUE(master.locate("k", QDate(2024, 6, 15)));
+    EXPECT_EQ(lines.recordCount(), 0);
+    const auto before = lines.executions();
+    master.refresh();
+    master.locate("k", QDate(2024, 6, 15));
+    EXPECT_EQ(lines.executions(), before);
+}
+
+TEST_F(DataLayerTest, CursorWalksTheVisibleRows) {
+    db::Query q("q");
+    q.connection = &con;
+    q.setSql("select * from dl_item order by nr");
+    q.setFieldDefs(itemFields());
+    q.open();
+    QSignalSpy moved(&q, &db::Dataset::currentChanged);
+    q.first();
+    EXPECT_FALSE(q.eof());
+    int n = 0;
+    while (!q.eof()) {
+        ++n;
+        q.next();
+    }
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(q.asString("nr"), "B11");  // past the end the cursor stays on the last row
+    EXPECT_EQ(moved.count(), 3);
+    q.close();
+    EXPECT_EQ(q.recordCount(), 0);
+    EXPECT_TRUE(q.eof());
+}
