@@ -385,11 +385,10 @@ TEST_F(FixtureTest, StockShortageAndDelegatesOfARoute) {
         QString dep, route;
         testenv::Rows expected;
     } shortCases[] = {
-        {"101",
-         "Nord",
-         {{"Cafea macinata 250g", "11", "5", "6"}, {"Ceai verde 20 plicuri", "3", "<null>", "3"}}},
-        {"102", "NORD", {{"Ceai verde 20 plicuri", "3", "<null>", "3"}}},
+        {"101", "Nord", {{"Cafea macinata 250g", "11", "5", "6"}}},
+        {"101", "NORD", {{"Ciocolată cu lapte 100g", "15", "<null>", "15"}}},
         {"102", "Sud", {{"Cafea macinata 250g", "17", "5", "12"}}},
+        {"102", "Centru", {{"Ciocolată cu lapte 100g", "8", "<null>", "8"}}},
         {"101", "Drumul lui Ion's", {}},
     };
     for (const ShortCase& c : shortCases) {
@@ -427,7 +426,7 @@ TEST_F(FixtureTest, GenerationMakesTheNoteAndInvoiceThatTheViewThenShows) {
               (testenv::Rows{{today, "AVZ_C", "900049", QString()}}));
     EXPECT_EQ(rows("select delegat_nume, transport_mijloc, transport_nr, emitent, "
                    "val_mon::text from doc where tip_doc = 'AVZ_C' and nr_doc = '900049'"),
-              (testenv::Rows{{"Popescu Ion", "Auto", "B-1-X", "ion", "47.3060"}}));
+              (testenv::Rows{{"Popescu Ion", "Auto", "B-1-X", "ion", "19.5110"}}));
     const QString lines =
         "select scv::text, articol, cant::text, pret::text, um, proc_tva::text "
         "from doc_poz where tip_doc = $1 and nr_doc = $2 order by scv";
@@ -457,7 +456,7 @@ TEST_F(FixtureTest, GenerationMakesTheNoteAndInvoiceThatTheViewThenShows) {
               (testenv::Rows{{today, "FactCI", "500049"}}));
     EXPECT_EQ(rows("select val_mon::text, moneda, data_doc_baza::text, tip_doc_baza, nr_doc_baza "
                    "from doc where tip_doc = 'FactCI' and nr_doc = '500049'"),
-              (testenv::Rows{{"47.3060", "Lei", today, "AVZ_C", "900049"}}));
+              (testenv::Rows{{"19.5110", "Lei", today, "AVZ_C", "900049"}}));
     EXPECT_EQ(rows(lines, {"FactCI", "500049"}), rows(lines, {"Cmd_C", "700001"}));
 
     EXPECT_TRUE(failsWith(kGenFact,
@@ -477,38 +476,44 @@ TEST_F(FixtureTest, GenerationMakesTheNoteAndInvoiceThatTheViewThenShows) {
     EXPECT_TRUE(xml.contains("<OrderNumber>700001</OrderNumber>"));
     EXPECT_TRUE(xml.contains(QStringLiteral("Șos. Păcurari nr. 121, clădirea Kalvo")));
     EXPECT_TRUE(xml.contains(QStringLiteral("<City>Iași</City>")));
-    EXPECT_TRUE(xml.contains("<TotalAmount>47.31</TotalAmount>"));
+    EXPECT_TRUE(xml.contains("<TotalAmount>19.51</TotalAmount>"));
     EXPECT_TRUE(failsWith("SELECT o_gen_xml_edi_exp_sup_fact($1, $2, $3)", {today, "FactCI", "1"},
                           "Factura 1"));
 }
 
 TEST_F(FixtureTest, StockFunctionsMoveTheNoteAndRefuseBadCalls) {
-    const QString date = dateOf("AVZ_C", "900003");
-    const QStringList key = {date, "AVZ_C", "900003"};
+    const QString date = dateOf("AVZ_C", "900006");
+    const QStringList key = {date, "AVZ_C", "900006"};
     const QString stoc =
         "select data_stoc is not null from doc where tip_doc = 'AVZ_C' and "
-        "nr_doc = '900003'";
-    const QString oil =
+        "nr_doc = '900006'";
+    const QString bread =
         "select cant::text from stoc_curent where magazie = 'M1' and "
-        "articol = 'Ulei floarea soarelui 1L'";
+        "articol = 'Paine alba 500g'";
     ASSERT_EQ(value(stoc), "f");
 
     EXPECT_EQ(value("SELECT o_stoc_scad($1, $2, $3)", key), "t");
     EXPECT_EQ(value(stoc), "t");
-    EXPECT_EQ(value(oil), "9995");
+    EXPECT_EQ(value(bread), "9991");
     EXPECT_TRUE(failsWith("SELECT o_stoc_scad($1, $2, $3)", key, "este deja scazut din stoc"));
 
     EXPECT_EQ(value("SELECT o_stoc_scad_anul($1, $2, $3)", key), "t");
     EXPECT_EQ(value(stoc), "f");
-    EXPECT_EQ(value(oil), "10000");
+    EXPECT_EQ(value(bread), "10000");
     EXPECT_TRUE(failsWith("SELECT o_stoc_scad_anul($1, $2, $3)", key, "nu este scazut din stoc"));
 
     EXPECT_TRUE(failsWith("SELECT o_stoc_scad($1, $2, $3)", {date, "AVZ_C", "1"}, "nu exista"));
     EXPECT_TRUE(failsWith("SELECT o_stoc_scad($1, $2, $3)", {date, "", ""}, "nu exista"));
-    // Note 900033 needs more coffee than its warehouse holds: refused, nothing moved.
-    EXPECT_TRUE(failsWith("SELECT o_stoc_scad($1, $2, $3)",
-                          {dateOf("AVZ_C", "900033"), "AVZ_C", "900033"}, "Stoc insuficient"));
-    EXPECT_EQ(value("select data_stoc is null from doc where nr_doc = '900033'"), "t");
+    // More than the warehouse holds (coffee in 900033, chocolate that M1 lacks in 900003):
+    // refused, nothing moved.
+    for (const QString nr : {"900033", "900003"}) {
+        EXPECT_TRUE(failsWith("SELECT o_stoc_scad($1, $2, $3)", {dateOf("AVZ_C", nr), "AVZ_C", nr},
+                              "Stoc insuficient"));
+        EXPECT_EQ(value("select data_stoc is null from doc where nr_doc = $1", {nr}), "t");
+    }
+    EXPECT_EQ(value("select cant::text from stoc_curent where magazie = 'M1' and articol = "
+                    "'Cafea macinata 250g'"),
+              "5");
 }
 
 TEST_F(FixtureTest, ListingCheckFollowsItsDocumentedRule) {
