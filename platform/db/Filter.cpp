@@ -620,8 +620,8 @@ class Parser {
         return root;
     }
 
-    int highestField() const { return highest_; }
-    int firstField() const { return first_; }
+    // Every field the expression reads, with the type the tree was built for.
+    const std::vector<std::pair<int, FieldType>>& used() const { return used_; }
 
   private:
     const Token& cur() const { return toks_[at_]; }
@@ -686,8 +686,9 @@ class Parser {
             }
         }
         if (f < 0) fail_(QStringLiteral("unknown field \"%1\"").arg(name.text));
-        if (first_ < 0) first_ = f;
-        highest_ = std::max(highest_, f);
+        if (std::find_if(used_.begin(), used_.end(), [f](const auto& u) { return u.first == f; }) ==
+            used_.end())
+            used_.emplace_back(f, fields_[f].type);
         const Token op = take();
         if (op.kind != Tok::Oper)
             fail_(
@@ -790,27 +791,28 @@ class Parser {
     const FieldDefs& fields_;
     std::vector<Token> toks_;
     size_t at_ = 0;
-    int highest_ = -1;
-    int first_ = -1;
+    std::vector<std::pair<int, FieldType>> used_;
 };
 
 class CompiledFilter : public FilterExpr {
   public:
-    CompiledFilter(NodePtr root, int highest, int first)
-        : root_(std::move(root)), highest_(highest), first_(first) {}
+    CompiledFilter(NodePtr root, std::vector<std::pair<int, FieldType>> used)
+        : root_(std::move(root)), used_(std::move(used)) {}
 
     bool matches(const RowStore& rows, int row, bool caseInsensitive) const override {
-        // The tree indexes fields and rows directly: refuse a store of another shape.
-        if (rows.fieldCount() <= highest_ || row < 0 ||
-            static_cast<size_t>(row) >= rows.col(first_).size())
-            throw Error(QStringLiteral("The filter does not fit the rows it is applied to"));
+        // The tree reads columns by index and type: refuse rows of another shape rather than
+        // read past a column.
+        for (const auto& [f, type] : used_) {
+            if (f >= rows.fieldCount() || rows.col(f).type() != type || row < 0 ||
+                static_cast<size_t>(row) >= rows.col(f).size())
+                throw Error(QStringLiteral("The filter does not fit the rows it is applied to"));
+        }
         return root_->eval(rows, row, caseInsensitive);
     }
 
   private:
     NodePtr root_;
-    int highest_;
-    int first_;
+    std::vector<std::pair<int, FieldType>> used_;
 };
 
 }  // namespace
@@ -819,7 +821,7 @@ std::shared_ptr<const FilterExpr> FilterExpr::compile(const QString& text,
                                                       const FieldDefs& fields) {
     Parser p(text, fields);
     NodePtr root = p.parse();
-    return std::make_shared<CompiledFilter>(std::move(root), p.highestField(), p.firstField());
+    return std::make_shared<CompiledFilter>(std::move(root), p.used());
 }
 
 QString quoteFilterValue(const QString& s) {

@@ -83,6 +83,7 @@ enum class Parsed { Ok, Null, Bad };
 // Values a date column cannot hold: before Christ and PostgreSQL's infinities. They read as null,
 // the way an unknown date shows, rather than stopping the whole list from opening.
 bool unrepresentable(std::string_view s) {
+    if (!s.empty() && isDigit(s.front()) && isDigit(s.back())) return false;  // the usual case
     return equalsNoCase(s, "infinity") || equalsNoCase(s, "-infinity") ||
            (s.size() >= 3 && equalsNoCase(s.substr(s.size() - 3), " BC"));
 }

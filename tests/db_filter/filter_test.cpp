@@ -285,7 +285,18 @@ TEST_F(Filter, AFilterRefusesRowsOfAnotherShape) {
     narrow.reset({FieldDef::str("nr_doc", 15)});
     narrow.addRow();
     EXPECT_THROW(f->matches(narrow, 0, true), db::Error);
+    db::RowStore retyped;  // scv read as text
+    retyped.reset({FieldDef::str("nr_doc", 15), FieldDef::str("nr_doc_avzc", 15),
+                   FieldDef::str("nr_doc_factc", 15), FieldDef::str("ruta", 50),
+                   FieldDef::str("partener_punct_lucru", 50),
+                   FieldDef::str("localit_punct_lucru", 30), FieldDef::str("nr_doc_baza", 15),
+                   FieldDef::of("x", FieldType::Boolean), FieldDef::of("data_doc", FieldType::Date),
+                   FieldDef::of("data_stoc", FieldType::DateTime),
+                   FieldDef::of("val_mon", FieldType::Double), FieldDef::str("scv", 10)});
+    retyped.addRow();
+    EXPECT_THROW(f->matches(retyped, 0, true), db::Error);
     const db::RowStore rows = orders();
+    EXPECT_TRUE(f->matches(rows, 0, true));
     EXPECT_THROW(f->matches(rows, 6, true), db::Error);
     EXPECT_THROW(f->matches(rows, -1, true), db::Error);
 }
