@@ -133,18 +133,14 @@ void TmLogin::FormShow() {
 
 void TmLogin::Button1Click() {
     // 1. Remember what was typed, before any check, so a failed attempt is remembered too.
-    // The boxes are written into the table here as well: pressing Enter in a box does not
-    // leave it.
-    if (!dsLogin.isOpen()) {
-        // Opening shows the table's row in the boxes: keep what was typed.
-        const QString company = Edit1->text(), userName = Edit2->text();
-        dsLogin.open();
-        Edit1->setText(company);
-        Edit2->setText(userName);
-    }
-    LinkControlToField1->write();
-    LinkControlToField2->write();
-    if (dsLogin.editing()) dsLogin.post();
+    // Both boxes are written here: a box whose editing was not finished (Enter pressed in it)
+    // has not reached the table yet, and writing one box must not lose the other's text.
+    const QString company = Edit1->text(), user = Edit2->text();
+    dsLogin.open();
+    if (!dsLogin.editing()) dsLogin.edit();  // a new row when the table is empty
+    dsLogin.setValue(QStringLiteral("company"), company);
+    dsLogin.setValue(QStringLiteral("userName"), user);
+    dsLogin.post();
     dsLogin.saveToFile(loginFile());
 
     TdmCon& con = *dmCon;
@@ -159,7 +155,6 @@ void TmLogin::Button1Click() {
     }
 
     const QString key = applicationKey();
-    const QString user = Edit2->text();
 
     // 3. From the company lookup on, the queries are closed however the sign-in ends.
     struct CloseAtEnd {
@@ -174,7 +169,7 @@ void TmLogin::Button1Click() {
     } closeAtEnd{*this, con};
 
     dsVyrMobil.close();
-    dsVyrMobil.setParam(QStringLiteral("pNumeFirma"), Edit1->text());
+    dsVyrMobil.setParam(QStringLiteral("pNumeFirma"), company);
     dsVyrMobil.open();
 
     // 4.

@@ -1,0 +1,89 @@
+// The main window before and after a sign-in, and the login dialog's layout.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include "tests/signin/SignInFixture.h"
+
+namespace {
+
+using testsupport::ModalScript;
+
+// The next widget that Tab reaches.
+QWidget* nextTabStop(QWidget* w) {
+    QWidget* next = w->nextInFocusChain();
+    while (next != w && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+    return next;
+}
+
+TEST_F(SignInTest, BeforeLoginOnlyTheLoginStrip) {
+    TwMenuKalvo& w = *wMenuKalvo;
+    EXPECT_EQ(w.windowTitle(), "wMenuKalvo");
+    EXPECT_EQ(w.size(), QSize(331, 365));
+    EXPECT_TRUE(w.Layout1Login->isVisible());
+    EXPECT_EQ(w.Layout1Login->height(), 57);
+    EXPECT_TRUE(w.Button1->isVisible());
+    EXPECT_EQ(w.Button1->text(), "Login");
+    EXPECT_TRUE(w.Label1->isVisible());
+    EXPECT_EQ(w.Label1->text(), "wKalvo  v.2024-06-13 11:10");
+    EXPECT_TRUE(w.Label1->font().bold());
+    EXPECT_TRUE(w.Label1->alignment() & Qt::AlignRight);
+    EXPECT_FALSE(w.Layout2Meniu->isVisible());
+    const QWidget* menu[] = {w.LabelCompany, w.LabelUserName, w.Button2,
+                             w.Button3,      w.Button4,       w.Button5};
+    for (const QWidget* b : menu) EXPECT_FALSE(b->isVisible()) << b->objectName().toStdString();
+}
+
+TEST_F(SignInTest, MenuAfterLogin) {
+    ModalScript script;
+    ASSERT_EQ(signIn(script, {kCompany, "ion", "demo123"}), ui::ModalResult::Ok);
+    TwMenuKalvo& w = *wMenuKalvo;
+    EXPECT_FALSE(w.Button1->isVisible());
+    EXPECT_FALSE(w.Label1->isVisible());
+    const QList<QPushButton*> buttons{w.Button2, w.Button3, w.Button4, w.Button5};
+    QStringList captions;
+    int lastY = w.LabelUserName->geometry().bottom();
+    EXPECT_LT(w.LabelCompany->geometry().top(), w.LabelUserName->geometry().top());
+    for (QPushButton* b : buttons) {
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_GT(b->geometry().top(), lastY);
+        lastY = b->geometry().top();
+        captions << b->text();
+    }
+    EXPECT_EQ(captions,
+              (QStringList{" Comenzi Kalvo", "Rute", "Puncte de lucru Kalvo", "Facturi"}));
+    EXPECT_TRUE(w.LabelCompany->font().bold());
+    EXPECT_TRUE(w.LabelUserName->font().bold());
+    // The windows of the menu are not part of this test program: the buttons do nothing here.
+    for (QPushButton* b : buttons) QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_TRUE(script.errors().isEmpty());
+}
+
+TEST_F(SignInTest, LoginDialogLayout) {
+    ModalScript script;
+    openLogin(script, [](TmLogin* d) {
+        EXPECT_EQ(d->windowTitle(), "mLogin");
+        EXPECT_EQ(d->size(), QSize(415, 196));
+        EXPECT_EQ(d->pos(), QPoint(0, 0));
+        EXPECT_EQ(d->Label1->text(), "Company");
+        EXPECT_EQ(d->Label2->text(), "UserName");
+        EXPECT_LT(d->Label1->geometry().right(), d->Edit1->geometry().left());
+        EXPECT_LT(d->Label2->geometry().right(), d->Edit2->geometry().left());
+        EXPECT_EQ(d->Edit3->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(d->Edit3->placeholderText(), "password");
+        EXPECT_EQ(d->Button1->text(), "Login");
+        EXPECT_TRUE(d->Button1->isDefault());
+        EXPECT_EQ(d->focusWidget(), d->Edit3);
+        // Tab order: Login, company, operator, password.
+        EXPECT_EQ(nextTabStop(d->Button1), d->Edit1);
+        EXPECT_EQ(nextTabStop(d->Edit1), d->Edit2);
+        EXPECT_EQ(nextTabStop(d->Edit2), d->Edit3);
+        d->close();
+    });
+}
+
+}  // namespace
