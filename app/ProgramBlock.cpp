@@ -29,10 +29,12 @@ namespace app {
 
 void registerModules(ModuleRegistry& registry) {
     // One line per module, in the order of creation; the first window becomes the main window.
-    // Modules still to come take their place in this order: wMenuKalvo (first), mLogin (after
-    // dmCon), fmxProcedures (after wDocPozFactCI), wKalvoRute, wKalvoPL, wKalvoFact,
-    // wKalvoDialogGenAvzC, mFilterDs, wLipsaStocPeRuta (after wEstiSigur, in that order).
+    // Modules still to come take their place in this order: fmxProcedures (after
+    // wDocPozFactCI), wKalvoRute, wKalvoPL, wKalvoFact, wKalvoDialogGenAvzC, mFilterDs,
+    // wLipsaStocPeRuta (after wEstiSigur, in that order).
+    registry.add(wMenuKalvo);
     registry.add(dmCon);
+    registry.add(mLogin);
     registry.add(wCmdCKalvo);
     registry.add(dmKalvo);
     registry.add(wDocPozCmdC);
