@@ -446,6 +446,14 @@ TEST_F(FixtureTest, GenerationMakesTheNoteAndInvoiceThatTheViewThenShows) {
     EXPECT_TRUE(failsWith(kGenAviz,
                           {"ion", today, "Cmd_C", "799999", today, "AVZ_C", QString(), "", "", ""},
                           "Comanda 799999"));
+    // A number asked for is used as it is, unless a note of any date already has it.
+    const QString order4 = dateOf("Cmd_C", "700004");
+    EXPECT_TRUE(failsWith(kGenAviz,
+                          {"ion", order4, "Cmd_C", "700004", today, "AVZ_C", "900003", "", "", ""},
+                          "Avizul cu numarul 900003 exista deja"));
+    EXPECT_EQ(
+        value(kGenAviz, {"ion", order4, "Cmd_C", "700004", today, "AVZ_C", "A-7", "", "", ""}),
+        "A-7");
 
     // Invoice of that note: val_mon = sum of cant * pret * (1 + tva / 100).
     const QString invoice = value(kGenFact, {"ion", order, "Cmd_C", "700001", "Necumulat", today,
