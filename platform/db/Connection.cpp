@@ -26,7 +26,8 @@ std::unique_ptr<Session> Connection::connect() const {
                      timeout = QByteArray::number(connectTimeout);
     const char* keys[] = {"host",     "port",           "dbname",          "user",
                           "password", "sslmode",        "connect_timeout", "client_encoding",
-                          "application_name", nullptr};
+                          "application_name",
+                          "options", nullptr};
     const char* vals[] = {host.constData(), portText.constData(), db.constData(),
                           usr.constData(),  pwd.constData(),      ssl.constData(),
                           timeout.constData(), "UTF8", "wKalvo", nullptr};
