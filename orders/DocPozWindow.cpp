@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "orders/GridEditUndo.h"
 #include "platform/ui/GridLink.h"
 #include "platform/ui/Style.h"
 
@@ -50,6 +51,7 @@ void DocPozWindow::bind() {
     LinkGridToDataSourceBindSourceDB1 = new ui::GridLink(StringGrid1, lines(), columns, this);
     LinkGridToDataSourceBindSourceDB1->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
+    StringGrid1->setItemDelegate(new GridEditUndo(lines(), StringGrid1));
 }
 
 void DocPozWindow::refreshOrOpen(db::Query& q) {

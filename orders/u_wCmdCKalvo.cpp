@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "orders/Fail.h"
+#include "orders/GridEditUndo.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wDocPozAvzC.h"
 #include "orders/u_wDocPozCmdC.h"
@@ -228,6 +229,7 @@ void TwCmdCKalvo::bindGrid() {
         new ui::GridLink(StringGrid1, &dmKalvo->dsDocKalvo, columns, this);
     LinkGridToDataSourceBindSourceDB1->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
+    StringGrid1->setItemDelegate(new GridEditUndo(&dmKalvo->dsDocKalvo, StringGrid1));
 }
 
 // ---- creation and showing ------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app/u_dmCon.h"
 #include "orders/u_dmKalvo.h"
@@ -51,6 +52,26 @@ QStringList commandStrip() {
 }  // namespace
 
 using OrderWindowTest = OrdersTest;
+
+namespace {
+
+// What the grid does when the operator types into a cell and leaves it: the cell's editor
+// hands its text to the model.
+void typeIntoCell(QTableView* grid, int row, int column, const QString& text) {
+    const QModelIndex index = grid->model()->index(row, column);
+    QStyleOptionViewItem option;
+    option.initFrom(grid->viewport());
+    QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(index);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(grid->viewport(), option, index));
+    ASSERT_NE(editor, nullptr);
+    delegate->setEditorData(editor.get(), index);
+    auto* line = qobject_cast<QLineEdit*>(editor.get());
+    ASSERT_NE(line, nullptr);
+    line->setText(text);
+    delegate->setModelData(editor.get(), grid->model(), index);
+}
+
+}  // namespace
 
 TEST_F(OrderWindowTest, CreationDefaultsAndLayout) {
     const QDate today = QDate::currentDate();
@@ -285,5 +306,26 @@ TEST_F(OrderWindowTest, ConfirmationDialogAnswersOkOnlyForOk) {
         EXPECT_EQ(wEstiSigur->confirmed(), c.confirmed);
         EXPECT_TRUE(cancelHadFocus);
         EXPECT_FALSE(wEstiSigur->isVisible());
+    }
+}
+
+TEST_F(OrderWindowTest, RefusedGridEditIsUndoneAndLeavesTheListUsable) {
+    click(wCmdCKalvo->ButtonCauta101);
+    // Orders without a note hold nulls in fields declared required; those with one are rows of
+    // a view the company database does not let us update. Either way the edit is refused.
+    for (const QString nr : {"700001", "700003"}) {
+        SCOPED_TRACE(nr.toStdString());
+        ASSERT_TRUE(selectOrder(nr));
+        const int row = gridOrderNumbers().indexOf(nr);
+        const QString before = cellText(wCmdCKalvo->StringGrid1, row, 5);  // obsCmd
+        typeIntoCell(wCmdCKalvo->StringGrid1, row, 5, "schimbat");
+        EXPECT_EQ(script.errors().size(), 1);
+        EXPECT_EQ(cellText(wCmdCKalvo->StringGrid1, row, 5), before);
+        EXPECT_FALSE(dmKalvo->dsDocKalvo.editing());
+        script.clearShown();
+        // Moving and searching again work as before.
+        click(wCmdCKalvo->ButtonCauta101);
+        EXPECT_TRUE(selectOrder("700005"));
+        EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join("|").toStdString();
     }
 }
