@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 
+#include "app/ProgramBlock.h"
 #include "platform/db/MemTable.h"
 #include "tests/peers/Certificates.h"
 
@@ -91,6 +92,14 @@ void SignInTest::createModules() {
     modules_->createAll();
     mLogin->setApplicationKey(QStringLiteral("wkalvo"));
     wMenuKalvo->show();
+}
+
+void SignInTest::createProgram() {
+    modules_ = std::make_unique<app::ModuleRegistry>();
+    app::registerModules(*modules_);
+    modules_->createAll();
+    mLogin->setApplicationKey(QStringLiteral("wkalvo"));
+    modules_->mainWindow()->show();
 }
 
 void SignInTest::destroyModules() { modules_.reset(); }

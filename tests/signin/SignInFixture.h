@@ -58,6 +58,8 @@ class SignInTest : public DbTest {
 
     // Creates the three modules as the program block does (menu, connection module, login).
     void createModules();
+    // Every module of the program, as the program block registers them.
+    void createProgram();
     void destroyModules();
 
     QString homeFile(const QString& name) const;

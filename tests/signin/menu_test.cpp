@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
 
+#include "orders/u_wCmdCKalvo.h"
 #include "tests/signin/SignInFixture.h"
 
 namespace {
@@ -61,6 +63,33 @@ TEST_F(SignInTest, MenuAfterLogin) {
     // The windows of the menu are not part of this test program: the buttons do nothing here.
     for (QPushButton* b : buttons) QTest::mouseClick(b, Qt::LeftButton);
     EXPECT_TRUE(script.errors().isEmpty());
+}
+
+// In the whole program the main window comes first and the order window opens from the menu,
+// once however often its button is pressed.
+TEST_F(SignInTest, ProgramMenuOpensTheOrderWindowOnce) {
+    destroyModules();
+    createProgram();
+    ASSERT_EQ(modules_->mainWindow(), wMenuKalvo);
+    ModalScript script;
+    ASSERT_EQ(signIn(script, {kCompany, "ion", "demo123"}), ui::ModalResult::Ok);
+    auto orderWindows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "wCmdCKalvo") ++n;
+        return n;
+    };
+    QTest::mouseClick(wMenuKalvo->Button2, Qt::LeftButton);
+    QTest::mouseClick(wMenuKalvo->Button2, Qt::LeftButton);
+    EXPECT_EQ(orderWindows(), 1);
+    ASSERT_NE(wCmdCKalvo, nullptr);
+    EXPECT_TRUE(wCmdCKalvo->isVisible());
+    wCmdCKalvo->close();  // only hides it
+    EXPECT_FALSE(wCmdCKalvo->isVisible());
+    QTest::mouseClick(wMenuKalvo->Button2, Qt::LeftButton);
+    EXPECT_TRUE(wCmdCKalvo->isVisible());
+    EXPECT_EQ(orderWindows(), 1);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('|').toStdString();
 }
 
 TEST_F(SignInTest, LoginDialogLayout) {
