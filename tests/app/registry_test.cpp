@@ -135,7 +135,9 @@ TEST(Program, RegistersOnlyModulesThatExist) {
     app::ModuleRegistry r;
     app::registerModules(r);
     EXPECT_NO_THROW(r.createAll());
-    if (r.size() > 0) EXPECT_NE(r.mainWindow(), nullptr);
+    if (r.size() > 0) {
+        EXPECT_NE(r.mainWindow(), nullptr);
+    }
 }
 
 }  // namespace

@@ -1,12 +1,22 @@
 #pragma once
 // A small in-memory table shaped like the routes list, for the link and navigator tests.
+#include <QAbstractItemView>
 #include <QDate>
+#include <QTest>
 #include <memory>
 
 #include "platform/db/Locale.h"
 #include "platform/db/MemTable.h"
 
 namespace uitest {
+
+// A double click as the operator makes it: QTest's double click alone carries no press, and an
+// item view starts editing only on the second click of a pair.
+inline void doubleClick(QAbstractItemView& view, const QModelIndex& index) {
+    const QPoint at = view.visualRect(index).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+}
 
 inline std::unique_ptr<db::MemTable> makeRoutes(int extraRows = 0) {
     using db::FieldDef;

@@ -11,6 +11,7 @@
 #include "platform/ui/GridLink.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TestEnv.h"
+#include "tests/ui/MemRoutes.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(GridLinkOnRoutes, RebuildAfterAFilterShowsTheRowsItLetsThrough) {
 
 TEST_F(GridLinkOnRoutes, AReadOnlyGridRefusesEditsAndTheDatabaseIsUntouched) {
     link->setReadOnly(true);
-    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, rect(0, 1).center());
+    uitest::doubleClick(view, view.model()->index(0, 1));
     EXPECT_EQ(view.viewport()->findChild<QLineEdit*>(), nullptr);
     EXPECT_FALSE(view.model()->setData(view.model()->index(0, 2), Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(dbValue("discontinued", "Centru"), "false");
@@ -101,12 +102,13 @@ TEST_F(GridLinkOnRoutes, AReadOnlyGridRefusesEditsAndTheDatabaseIsUntouched) {
 
 TEST_F(GridLinkOnRoutes, AnEditIsPostedToTheDatabase) {
     ASSERT_TRUE(dsRuta.locate("ruta", "Sud"));
-    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, rect(4, 1).center());
+    uitest::doubleClick(view, view.model()->index(4, 1));
     auto* editor = view.viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "Ruta Sud - Ploiesti");
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the view commits a closed editor's text when idle
     EXPECT_EQ(dsRuta.state(), db::Dataset::State::Browse);
     EXPECT_EQ(dbValue("den_ruta", "Sud"), "Ruta Sud - Ploiesti");
     EXPECT_EQ(cell(4, 1), "Ruta Sud - Ploiesti");

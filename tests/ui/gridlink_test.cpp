@@ -133,8 +133,7 @@ TEST_F(GridLinkTest, ReadOnlyColumnsFieldsAndGridsRefuseEdits) {
     EXPECT_EQ(cell(0, 2), "13.06.2024");
 
     // A double click opens no editor on a read-only cell.
-    const QRect r = view.visualRect(m->index(0, 2));
-    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, r.center());
+    uitest::doubleClick(view, m->index(0, 2));
     EXPECT_EQ(view.viewport()->findChild<QLineEdit*>(), nullptr);
 
     link->setReadOnly(true);
@@ -146,13 +145,13 @@ TEST_F(GridLinkTest, ReadOnlyColumnsFieldsAndGridsRefuseEdits) {
 
 TEST_F(GridLinkTest, AnEditTypedIntoACellIsPosted) {
     QAbstractItemModel* m = view.model();
-    const QRect r = view.visualRect(m->index(1, 1));
-    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, r.center());
+    uitest::doubleClick(view, m->index(1, 1));
     auto* editor = view.viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "Ruta Nord - Brasov");
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the view commits a closed editor's text when idle
     EXPECT_EQ(table->state(), db::Dataset::State::Browse);
     EXPECT_EQ(table->currentRow(), 1);
     EXPECT_EQ(table->asString("den_ruta"), "Ruta Nord - Brasov");
