@@ -153,6 +153,8 @@ TEST_F(NumberFilterTest, PrefixesOfTheThreeNumbers) {
         {"", "", "5", "nr_doc_factc like '5%'"},
         {"7000", "9000", "", "nr_doc like '7000%' and nr_doc_avzc like '9000%'"},
         {"7000", "9000", "x", "false"},
+        // An apostrophe is only a character of the prefix.
+        {"7'", "", "", "false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cmd) + "/" + c.aviz + "/" + c.fact);
