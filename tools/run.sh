@@ -27,5 +27,12 @@ source "$work/pg/env"
 export WKALVO_DB_VYR_PASSWORD="$WKALVO_DB_PASSWORD"
 export WKALVO_DB_DIRECTORY_HOST="$WKALVO_TEST_PGHOST" WKALVO_DB_DIRECTORY_PORT="$WKALVO_TEST_PGPORT"
 
+# The sample deployment: the start-up copy seeds the home folder from StartUp beside the
+# executable. The sound files are never played; empty ones spare the sound server.
+mkdir -p "$root/build/StartUp"
+for f in beepERR.mp3 beepOK.mp3 beepGata.mp3; do
+    [ -e "$root/build/StartUp/$f" ] || : > "$root/build/StartUp/$f"
+done
+
 echo "Sign in with company \"DEMO DISTRIBUTIE SRL\", operator \"ion\", password \"demo123\"."
 "$root/build/wKalvo" "$@"
