@@ -309,23 +309,45 @@ TEST_F(OrderWindowTest, ConfirmationDialogAnswersOkOnlyForOk) {
     }
 }
 
-TEST_F(OrderWindowTest, RefusedGridEditIsUndoneAndLeavesTheListUsable) {
+TEST_F(OrderWindowTest, GridEditsArePostedAndRefusedOnesUndone) {
     click(wCmdCKalvo->ButtonCauta101);
-    // Orders without a note hold nulls in fields declared required; those with one are rows of
-    // a view the company database does not let us update. Either way the edit is refused.
-    for (const QString nr : {"700001", "700003"}) {
-        SCOPED_TRACE(nr.toStdString());
-        ASSERT_TRUE(selectOrder(nr));
-        const int row = gridOrderNumbers().indexOf(nr);
-        const QString before = cellText(wCmdCKalvo->StringGrid1, row, 5);  // obsCmd
-        typeIntoCell(wCmdCKalvo->StringGrid1, row, 5, "schimbat");
-        EXPECT_EQ(script.errors().size(), 1);
-        EXPECT_EQ(cellText(wCmdCKalvo->StringGrid1, row, 5), before);
+    struct Case {
+        const char* order;
+        int column;
+        const char* text;
+        const char* error;  // part of the refusal; "" when the edit is accepted
+    } cases[] = {
+        {"700003", 5, "schimbat", ""},                   // obsCmd
+        {"700003", 12, "palet lipsa", ""},               // obsAvz
+        {"700003", 15, "01.01.2030", "nu are factura"},  // the company database refuses
+        {"700001", 5, "schimbat", "must have a value"},  // null in a required field
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.order) + " column " + std::to_string(c.column));
+        ASSERT_TRUE(selectOrder(c.order));
+        const int row = gridOrderNumbers().indexOf(c.order);
+        const QString before = cellText(wCmdCKalvo->StringGrid1, row, c.column);
+        typeIntoCell(wCmdCKalvo->StringGrid1, row, c.column, c.text);
         EXPECT_FALSE(dmKalvo->dsDocKalvo.editing());
+        if (*c.error) {
+            ASSERT_EQ(script.errors().size(), 1);
+            EXPECT_TRUE(script.errors().first().contains(c.error))
+                << script.errors().first().toStdString();
+            // Back to the stored value, and the list goes on working.
+            EXPECT_EQ(cellText(wCmdCKalvo->StringGrid1, row, c.column), before);
+        } else {
+            EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join("|").toStdString();
+            EXPECT_EQ(cellText(wCmdCKalvo->StringGrid1, row, c.column), c.text);
+        }
         script.clearShown();
-        // Moving and searching again work as before.
         click(wCmdCKalvo->ButtonCauta101);
         EXPECT_TRUE(selectOrder("700005"));
         EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join("|").toStdString();
     }
+    EXPECT_EQ(testenv::scalar(testenv::companyDb(),
+                              "select obs from doc where tip_doc = 'Cmd_C' and nr_doc = '700003'"),
+              "schimbat");
+    EXPECT_EQ(testenv::scalar(testenv::companyDb(),
+                              "select obs from doc where tip_doc = 'AVZ_C' and nr_doc = '900003'"),
+              "palet lipsa");
 }
