@@ -1,6 +1,7 @@
 #include "platform/ui/GridLink.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QTableView>
 
@@ -108,21 +109,24 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!isEditable(index) || index.row() >= rows_) return false;
-    const ColumnSpec& c = shown_[index.column()];
+    const ColumnSpec c = shown_.at(index.column());
     if (c.checkBox ? role != Qt::CheckStateRole : role != Qt::EditRole) return false;
     const int row = index.row();
     const int f = fieldIdx_[index.column()];
-    return guard([&] {
+    const bool browsing = ds_->state() == db::Dataset::State::Browse;
+    const bool ok = guard([&] {
         const db::FieldType type = ds_->fieldDefs()[f].type;
         const QVariant v = c.checkBox ? QVariant(value.toInt() == Qt::Checked)
                                       : parseCellText(value.toString(), type);
         const QVariant old = cellValue(row, index.column());
         if (old.isNull() == v.isNull() && (v.isNull() || cellText(old, type) == cellText(v, type)))
             return;  // nothing changed: no edit, nothing written
-        const bool browsing = ds_->state() == db::Dataset::State::Browse;
         ds_->setValueAt(row, f, v);
         if (browsing) ds_->post();
     });
+    if (!ok && browsing && cancelRefused_ && ds_ && ds_->editing())
+        guard([this] { ds_->cancel(); });
+    return ok;
 }
 
 GridLink::GridLink(QTableView* view, db::Dataset* dataset, const QList<ColumnSpec>& columns,
@@ -148,6 +152,7 @@ GridLink::GridLink(QTableView* view, db::Dataset* dataset, const QList<ColumnSpe
     v->setVisible(false);
     v->setSectionResizeMode(QHeaderView::Fixed);  // uniform rows: cheap on large lists
 
+    view_->installEventFilter(this);
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid()) onViewRowChanged(current.row());
@@ -164,6 +169,18 @@ GridLink::GridLink(QTableView* view, db::Dataset* dataset, const QList<ColumnSpe
         });
     }
     setActive(true);
+}
+
+bool GridLink::eventFilter(QObject* watched, QEvent* event) {
+    // Escape in the grid drops the row's pending edit, as in any data grid. While a cell is
+    // being edited its editor takes the key first and only closes itself.
+    if (watched == view_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && dataset() &&
+        dataset()->editing() && !readOnly()) {
+        guard([this] { dataset()->cancel(); });
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void GridLink::setActive(bool on) {

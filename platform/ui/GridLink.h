@@ -39,6 +39,8 @@ class GridModel : public QAbstractTableModel {
     bool live() const { return live_; }
     void setReadOnly(bool on) { readOnly_ = on; }
     bool readOnly() const { return readOnly_; }
+    void setCancelRefusedEdits(bool on) { cancelRefused_ = on; }
+    bool cancelRefusedEdits() const { return cancelRefused_; }
 
     // The dataset's rows changed as a whole (opened, refreshed, filtered, ...).
     void reload();
@@ -63,6 +65,7 @@ class GridModel : public QAbstractTableModel {
     int rows_ = 0;
     bool live_ = false;
     bool readOnly_ = false;
+    bool cancelRefused_ = false;
 };
 
 class GridLink : public QObject {
@@ -88,6 +91,16 @@ class GridLink : public QObject {
     // A read-only grid accepts no edits in any column.
     void setReadOnly(bool on) { model_->setReadOnly(on); }
     bool readOnly() const { return model_->readOnly(); }
+
+    // What happens when the dataset refuses to post a cell typed into a browsed row: by default
+    // the row stays in edit mode with the typed value, for the operator to correct, post or
+    // cancel (Escape in the grid, or a navigator). On: the row goes back to its stored values at
+    // once, for grids without any other way to cancel.
+    void setCancelRefusedEdits(bool on) { model_->setCancelRefusedEdits(on); }
+    bool cancelRefusedEdits() const { return model_->cancelRefusedEdits(); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void onRowsReset();

@@ -19,12 +19,13 @@ const char* const kButtonResult = "wkButtonModalResult";
 const char* const kButtonWired = "wkButtonModalResultWired";
 const char* const kHasClickHandler = "wkHasClickHandler";
 
-// Ends a nested loop when the watched window is hidden, whatever hid it.
+// Ends a nested loop when the watched window is hidden, whatever hid it; minimizing it (a hide
+// by the window system) does not end it.
 class HideWatcher : public QObject {
   public:
     HideWatcher(QWidget* w, QEventLoop* loop) : loop_(loop) { w->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Hide) loop_->quit();
+        if (e->type() == QEvent::Hide && !e->spontaneous()) loop_->quit();
         return false;
     }
 

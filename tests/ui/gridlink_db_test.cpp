@@ -127,8 +127,24 @@ TEST_F(GridLinkOnRoutes, ARefusedWriteShowsTheServersErrorAndKeepsTheEdit) {
     EXPECT_EQ(dsRuta.state(), db::Dataset::State::Edit);
     EXPECT_EQ(cell(0, 0), "Sud");  // the edit is kept for the operator to fix or cancel
     EXPECT_EQ(dbValue("den_ruta", "Centru"), "Ruta Centru - Arges, Valcea");
-    dsRuta.cancel();
+    // Escape in the grid drops the pending edit, as in any data grid.
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(dsRuta.state(), db::Dataset::State::Browse);
     EXPECT_EQ(cell(0, 0), "Centru");
+}
+
+TEST_F(GridLinkOnRoutes, AGridWithoutAnyOtherWayToCancelDropsARefusedEditAtOnce) {
+    link->setCancelRefusedEdits(true);
+    QAbstractItemModel* m = view.model();
+    EXPECT_FALSE(m->setData(m->index(0, 0), "Sud", Qt::EditRole));
+    EXPECT_EQ(script.errors().size(), 1);
+    EXPECT_EQ(dsRuta.state(), db::Dataset::State::Browse);
+    EXPECT_EQ(cell(0, 0), "Centru");
+    // The list stays usable: moving on posts nothing and fails nothing.
+    ASSERT_TRUE(dsRuta.locate("ruta", "Vest"));
+    EXPECT_EQ(selectedRow(), 5);
+    EXPECT_EQ(script.errors().size(), 1);
 }
 
 }  // namespace
