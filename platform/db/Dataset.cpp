@@ -98,10 +98,29 @@ void Dataset::rebuildVisible() {
     }
     visible_.clear();
     visible_.reserve(order_.size());
-    for (int phys : order_) {
-        if (onFilterRecord && !onFilterRecord(*this)) continue;
-        if (filterExpr_->matches(store_, phys, caseInsensitive_)) visible_.push_back(phys);
+    // A filter-record handler may change the filter options while we run: they take effect
+    // for the rows still to come, without starting another pass.
+    filtering_ = true;
+    try {
+        for (int phys : order_) {
+            if (onFilterRecord && !onFilterRecord(*this)) continue;
+            if (filterExpr_->matches(store_, phys, caseInsensitive_)) visible_.push_back(phys);
+        }
+    } catch (...) {
+        filtering_ = false;
+        throw;
     }
+    filtering_ = false;
+}
+
+// Applies the filter again, keeping the current row when it still passes (else the first).
+void Dataset::refilter() {
+    const int phys = cur_ >= 0 ? visible_[cur_] : -1;
+    rebuildVisible();
+    auto it = std::find(visible_.begin(), visible_.end(), phys);
+    cur_ = visible_.empty() ? -1 : (it != visible_.end() ? int(it - visible_.begin()) : 0);
+    emit rowsReset();
+    emit currentChanged();
 }
 
 void Dataset::setFilter(const QString& expression) {
@@ -111,12 +130,7 @@ void Dataset::setFilter(const QString& expression) {
     filterText_ = expression;
     filterExpr_ = expr;
     if (isOpen() && filtered_) {
-        const int phys = cur_ >= 0 ? visible_[cur_] : -1;
-        rebuildVisible();
-        auto it = std::find(visible_.begin(), visible_.end(), phys);
-        cur_ = visible_.empty() ? -1 : (it != visible_.end() ? int(it - visible_.begin()) : 0);
-        emit rowsReset();
-        emit currentChanged();
+        refilter();
     }
 }
 
@@ -125,26 +139,16 @@ void Dataset::setFiltered(bool on) {
     if (isOpen()) checkBrowse();
     filtered_ = on;
     if (isOpen()) {
-        const int phys = cur_ >= 0 ? visible_[cur_] : -1;
-        rebuildVisible();
-        auto it = std::find(visible_.begin(), visible_.end(), phys);
-        cur_ = visible_.empty() ? -1 : (it != visible_.end() ? int(it - visible_.begin()) : 0);
-        emit rowsReset();
-        emit currentChanged();
+        refilter();
     }
 }
 
 void Dataset::setFilterCaseInsensitive(bool on) {
     if (on == caseInsensitive_) return;
     caseInsensitive_ = on;
-    if (isOpen() && filtered_ && filterExpr_) {
+    if (isOpen() && filtered_ && filterExpr_ && !filtering_) {
         checkBrowse();
-        const int phys = cur_ >= 0 ? visible_[cur_] : -1;
-        rebuildVisible();
-        auto it = std::find(visible_.begin(), visible_.end(), phys);
-        cur_ = visible_.empty() ? -1 : (it != visible_.end() ? int(it - visible_.begin()) : 0);
-        emit rowsReset();
-        emit currentChanged();
+        refilter();
     }
 }
 
@@ -319,7 +323,8 @@ void Dataset::checkBrowse() {
 void Dataset::edit() {
     checkOpen();
     if (state_ == State::Edit || state_ == State::Insert) return;
-    if (readOnly) throw Error(QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
+    if (readOnly)
+        throw Error(QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
     if (visible_.empty()) {
         append();
         return;
@@ -333,7 +338,8 @@ void Dataset::edit() {
 void Dataset::append() {
     checkOpen();
     checkBrowse();
-    if (readOnly) throw Error(QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
+    if (readOnly)
+        throw Error(QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
     const int phys = store_.addRow();
     order_.push_back(phys);
     visible_.push_back(phys);
@@ -351,12 +357,14 @@ void Dataset::append() {
 void Dataset::insert() {
     checkOpen();
     checkBrowse();
-    if (readOnly) throw Error(QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
+    if (readOnly)
+        throw Error(QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
     const int at = cur_ < 0 ? 0 : cur_;
     const int phys = store_.addRow();
-    const int orderAt = visible_.empty()
-                            ? static_cast<int>(order_.size())
-                            : int(std::find(order_.begin(), order_.end(), visible_[at]) - order_.begin());
+    const int orderAt =
+        visible_.empty()
+            ? static_cast<int>(order_.size())
+            : int(std::find(order_.begin(), order_.end(), visible_[at]) - order_.begin());
     order_.insert(order_.begin() + orderAt, phys);
     visible_.insert(visible_.begin() + at, phys);
     cur_ = at;
@@ -377,17 +385,22 @@ static QVariant convertTo(const FieldDef& fd, const QVariant& v) {
         case FieldType::Memo:
             return v.toString();
         case FieldType::Integer: {
-            if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) return QVariant();
+            if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+                return QVariant();
             bool ok = false;
             const qint64 n = v.toLongLong(&ok);
-            if (!ok) throw Error(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+            if (!ok)
+                throw Error(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
             return n;
         }
         case FieldType::Double: {
-            if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) return QVariant();
+            if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+                return QVariant();
             bool ok = false;
             const double d = v.toDouble(&ok);
-            if (!ok) throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+            if (!ok)
+                throw Error(
+                    QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
             return d;
         }
         case FieldType::Boolean:
@@ -414,7 +427,8 @@ static QVariant convertTo(const FieldDef& fd, const QVariant& v) {
             const QString s = v.toString().trimmed();
             if (s.isEmpty()) return QVariant();
             const QDateTime d = locale::parseDateTime(s);
-            if (!d.isValid()) throw Error(QStringLiteral("'%1' is not a valid date and time").arg(s));
+            if (!d.isValid())
+                throw Error(QStringLiteral("'%1' is not a valid date and time").arg(s));
             return d;
         }
         case FieldType::Unknown:
@@ -448,8 +462,11 @@ void Dataset::setValueAt(int row, int field, const QVariant& v) {
 void Dataset::post() {
     checkOpen();
     if (state_ != State::Edit && state_ != State::Insert) return;
+    // A required field must hold a value in a new row, and may not be emptied by an edit; a
+    // null the row already held (an order without its delivery note) does not stop an edit of
+    // its other fields.
     for (int f = 0; f < fieldCount(); ++f)
-        if (defs_[f].required && buf_[f].isNull())
+        if (defs_[f].required && buf_[f].isNull() && (state_ == State::Insert || changed_[f]))
             throw Error(QStringLiteral("Field '%1' must have a value").arg(defs_[f].name));
     const int phys = visible_[cur_];
     std::vector<QVariant> kept;
@@ -499,8 +516,10 @@ void Dataset::remove() {
     }
     if (state_ == State::Edit) cancel();
     if (visible_.empty())
-        throw Error(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(objectName()));
-    if (readOnly) throw Error(QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
+        throw Error(QStringLiteral("%1: Cannot perform this operation on an empty dataset")
+                        .arg(objectName()));
+    if (readOnly)
+        throw Error(QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
     const int phys = visible_[cur_];
     writeDelete(rowValues(phys));
     visible_.erase(visible_.begin() + cur_);

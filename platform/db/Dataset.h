@@ -21,7 +21,7 @@ namespace db {
 
 class Dataset : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class State { Inactive, Browse, Edit, Insert };
 
     explicit Dataset(const QString& name = QString(), QObject* parent = nullptr);
@@ -50,7 +50,7 @@ public:
     int currentRow() const { return cur_; }  // -1 when empty
     void setCurrentRow(int row);
     void first();
-    void next();   // past the last row: eof() true, current stays on the last
+    void next();  // past the last row: eof() true, current stays on the last
     void prior();
     void last();
     bool eof() const;
@@ -100,13 +100,13 @@ public:
     bool emptyStringAsNull = false;
     std::function<void(Dataset&)> onNewRecord;  // defaults of an appended or inserted row
 
-signals:
+  signals:
     void rowsReset();          // opened, closed, refreshed, filtered, rows added or removed
     void currentChanged();     // the cursor moved to another row (or the row set changed)
     void rowChanged(int row);  // values of a visible row changed
     void stateChanged();
 
-protected:
+  protected:
     // Fills store (reset with the declared fields) from the source. Query runs its SQL here.
     virtual void fetch(RowStore& store) = 0;
     // Writes a posted row; values are the edit buffer. Return the values to keep (read-back).
@@ -123,8 +123,9 @@ protected:
     bool hasDeclaredFields() const { return declared_; }
     void checkOpen() const;
 
-private:
+  private:
     void rebuildVisible();
+    void refilter();
     void setCurrentInternal(int row, bool notify);
     std::vector<QVariant> rowValues(int phys) const;
     int physOf(int row) const { return visible_[row]; }
@@ -143,8 +144,9 @@ private:
     std::shared_ptr<const FilterExpr> filterExpr_;
     bool filtered_ = false;
     bool caseInsensitive_ = false;
+    bool filtering_ = false;
 
-    std::vector<QVariant> buf_;   // edit buffer of the current row
+    std::vector<QVariant> buf_;  // edit buffer of the current row
     std::vector<bool> changed_;
 };
 

@@ -146,3 +146,46 @@ TEST(MemTable, EditingRules) {
     EXPECT_EQ(t.recordCount(), 1);
     EXPECT_EQ(t.asString("company"), "Firma");
 }
+
+TEST(MemTable, RequiredFieldsAreCheckedForNewRowsAndChangedFields) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("t.json"));
+    f.open(QIODevice::WriteOnly);
+    f.write(R"({"fields":["nr_doc","nr_doc_avzc","obs_cmd"],
+               "rows":[{"nr_doc":"C1","nr_doc_avzc":null,"obs_cmd":null}]})");
+    f.close();
+    db::MemTable t("dsDocKalvo");
+    t.setFieldDefs({FieldDef::str("nr_doc", 15, true), FieldDef::str("nr_doc_avzc", 15, true),
+                    FieldDef::str("obs_cmd", 200)});
+    t.loadFromFile(dir.filePath("t.json"));
+    // An order without a delivery note: its remark can still be edited.
+    t.setValue("obs_cmd", QString("de livrat dimineata"));
+    t.post();
+    EXPECT_EQ(t.asString("obs_cmd"), "de livrat dimineata");
+    // Emptying a required field is refused before anything is written.
+    t.setValue("nr_doc", QVariant());
+    EXPECT_THROW(t.post(), db::Error);
+    t.cancel();
+    EXPECT_EQ(t.asString("nr_doc"), "C1");
+}
+
+TEST(MemTable, AFilterRecordHandlerMayChangeTheOptions) {
+    db::MemTable t("dsPartPctLucruKalvo");
+    t.setFieldDefs({FieldDef::str("partener_punct_lucru", 50, true)});
+    t.open();
+    for (const char* name : {"Abc", "ABD", "xyz"}) {
+        t.append();
+        t.setValue("partener_punct_lucru", QString(name));
+        t.post();
+    }
+    int calls = 0;
+    t.onFilterRecord = [&](db::Dataset& ds) {
+        ++calls;
+        ds.setFilterCaseInsensitive(true);
+        return true;
+    };
+    t.setFilter("partener_punct_lucru = 'ab*'");
+    t.setFiltered(true);
+    EXPECT_EQ(t.recordCount(), 2);
+    EXPECT_EQ(calls, 3);  // one pass over the rows, not a pass inside a pass
+}
