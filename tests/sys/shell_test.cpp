@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 #ifdef Q_OS_WIN
                                     "AcroRd32.exe", "/t",
 #else
-                                     "lp",
+                                    "lp",
 #endif
                                     "%f"}}));  // blank: the default
 
