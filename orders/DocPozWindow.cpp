@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "orders/GridEditUndo.h"
 #include "platform/ui/GridLink.h"
 #include "platform/ui/Style.h"
 
@@ -51,7 +50,8 @@ void DocPozWindow::bind() {
     LinkGridToDataSourceBindSourceDB1 = new ui::GridLink(StringGrid1, lines(), columns, this);
     LinkGridToDataSourceBindSourceDB1->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
-    StringGrid1->setItemDelegate(new GridEditUndo(lines(), StringGrid1));
+    // No navigator here to cancel with: a refused edit goes back to the stored row.
+    LinkGridToDataSourceBindSourceDB1->setCancelRefusedEdits(true);
 }
 
 void DocPozWindow::refreshOrOpen(db::Query& q) {

@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include "orders/Fail.h"
-#include "orders/GridEditUndo.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wDocPozAvzC.h"
 #include "orders/u_wDocPozCmdC.h"
@@ -229,7 +228,8 @@ void TwCmdCKalvo::bindGrid() {
         new ui::GridLink(StringGrid1, &dmKalvo->dsDocKalvo, columns, this);
     LinkGridToDataSourceBindSourceDB1->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
-    StringGrid1->setItemDelegate(new GridEditUndo(&dmKalvo->dsDocKalvo, StringGrid1));
+    // No navigator here to cancel with: a refused edit goes back to the stored row.
+    LinkGridToDataSourceBindSourceDB1->setCancelRefusedEdits(true);
 }
 
 // ---- creation and showing ------------------------------------------------------------------

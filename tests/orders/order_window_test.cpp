@@ -320,7 +320,8 @@ TEST_F(OrderWindowTest, GridEditsArePostedAndRefusedOnesUndone) {
         {"700003", 5, "schimbat", ""},                   // obsCmd
         {"700003", 12, "palet lipsa", ""},               // obsAvz
         {"700003", 15, "01.01.2030", "nu are factura"},  // the company database refuses
-        {"700001", 5, "schimbat", "must have a value"},  // null in a required field
+        // an order without a delivery note: the note's empty key does not block its remark
+        {"700001", 5, "alt text", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.order) + " column " + std::to_string(c.column));
@@ -350,4 +351,7 @@ TEST_F(OrderWindowTest, GridEditsArePostedAndRefusedOnesUndone) {
     EXPECT_EQ(testenv::scalar(testenv::companyDb(),
                               "select obs from doc where tip_doc = 'AVZ_C' and nr_doc = '900003'"),
               "palet lipsa");
+    EXPECT_EQ(testenv::scalar(testenv::companyDb(),
+                              "select obs from doc where tip_doc = 'Cmd_C' and nr_doc = '700001'"),
+              "alt text");
 }
