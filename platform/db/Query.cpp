@@ -190,13 +190,15 @@ void Query::fetch(RowStore& store) {
     const int nrows = PQntuples(res.r);
     store.reserve(nrows);
     const int nf = static_cast<int>(map.size());
-    // Text goes into one arena per column: size it once instead of growing it.
-    for (int f = 0; f < nf; ++f) {
-        if (!isTextType(store.col(f).type())) continue;
-        size_t bytes = 0;
-        for (int r = 0; r < nrows; ++r) bytes += PQgetlength(res.r, r, map[f]);
-        store.col(f).reserveText(bytes);
-    }
+    // Text goes into one arena per column: size each once instead of growing it (one pass in
+    // libpq's row order, which is the cache-friendly one).
+    std::vector<int> textCols;
+    for (int f = 0; f < nf; ++f)
+        if (isTextType(store.col(f).type())) textCols.push_back(f);
+    std::vector<size_t> bytes(nf, 0);
+    for (int r = 0; r < nrows; ++r)
+        for (int f : textCols) bytes[f] += PQgetlength(res.r, r, map[f]);
+    for (int f : textCols) store.col(f).reserveText(bytes[f]);
     // Row by row: the result's rows are read in the order libpq laid them out.
     for (int r = 0; r < nrows; ++r) {
         for (int f = 0; f < nf; ++f) {

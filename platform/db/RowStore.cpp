@@ -525,6 +525,25 @@ void Column::appendText(const char* s, int len) {
         nulls_.push_back(0);
         return;
     }
+    if ((type_ == FieldType::Date || type_ == FieldType::DateTime) &&
+        len < static_cast<int>(sizeof lastText_)) {
+        if (len == lastLen_ && std::memcmp(s, lastText_, static_cast<size_t>(len)) == 0) {
+            if (type_ == FieldType::Date)
+                i32_.push_back(static_cast<int32_t>(lastValue_));
+            else
+                i64_.push_back(lastValue_);
+            nulls_.push_back(0);
+            return;
+        }
+        const Cell c = parse(s, len);
+        push(c);
+        if (!c.null) {
+            std::memcpy(lastText_, s, static_cast<size_t>(len));
+            lastLen_ = len;
+            lastValue_ = c.i;
+        }
+        return;
+    }
     push(parse(s, len));
 }
 

@@ -69,6 +69,11 @@ class Column {
     void setText(int row, std::string_view s);
     int64_t utcToLocal(int64_t utcMs);
 
+    // The last date or time stamp text read and its value: a list sorted by date repeats them.
+    char lastText_[32];
+    int lastLen_ = -1;
+    int64_t lastValue_ = 0;
+
     FieldType type_;
     std::vector<uint8_t> nulls_;
     std::vector<uint32_t> off_, len_;  // text columns
