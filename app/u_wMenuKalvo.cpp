@@ -78,6 +78,8 @@ TwMenuKalvo::TwMenuKalvo(QWidget* parent) : ui::Form(QStringLiteral("wMenuKalvo"
         menu->addWidget(w);
     menu->addStretch(1);
     outer->addWidget(Layout2Meniu, 1);
+    // Until the menu shows, the login strip stays at the top.
+    outer->addStretch(0);
 
     ui::onClick(Button1, [this] { Button1Click(); });
     ui::onClick(Button2, [this] { Button2Click(); });

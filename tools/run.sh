@@ -34,5 +34,8 @@ for f in beepERR.mp3 beepOK.mp3 beepGata.mp3; do
     [ -e "$root/build/StartUp/$f" ] || : > "$root/build/StartUp/$f"
 done
 
+# The operators work with Romanian regional formats (dd.MM.yyyy); keep any the machine sets.
+time_locale=${LC_ALL:-${LC_TIME:-ro_RO.UTF-8}}
+
 echo "Sign in with company \"DEMO DISTRIBUTIE SRL\", operator \"ion\", password \"demo123\"."
-"$root/build/wKalvo" "$@"
+env LC_TIME="$time_locale" "$root/build/wKalvo" "$@"

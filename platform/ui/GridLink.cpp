@@ -151,6 +151,9 @@ GridLink::GridLink(QTableView* view, db::Dataset* dataset, const QList<ColumnSpe
     QHeaderView* v = view_->verticalHeader();
     v->setVisible(false);
     v->setSectionResizeMode(QHeaderView::Fixed);  // uniform rows: cheap on large lists
+    // One line per row, as a data grid shows it: a value wider than its column is elided.
+    view_->setWordWrap(false);
+    v->setDefaultSectionSize(view_->fontMetrics().height() + 8);
 
     view_->installEventFilter(this);
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
