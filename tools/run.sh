@@ -2,8 +2,6 @@
 # The run command: installs what is missing, builds, starts a local PostgreSQL with the sample
 # company database and starts wKalvo on it. The server stops when the application ends.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "wKalvo is a desktop application and needs a display (DISPLAY is not set)." >&2
@@ -11,20 +9,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
     exit 1
 fi
 
-bash tools/install-deps.sh
-BUILD_DIR="$root/build" bash tools/build.sh
-
-work=$(mktemp -d /tmp/wkalvo-run.XXXXXX)
-cleanup() {
-    bash "$root/tools/testdb.sh" stop "$work/pg" >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-bash tools/testdb.sh start "$work/pg"
-# shellcheck disable=SC1091
-source "$work/pg/env"
-export WKALVO_DB_VYR_PASSWORD="$WKALVO_DB_PASSWORD"
+# shellcheck source=tools/common.sh
+source "$(dirname "$0")/common.sh"
 export WKALVO_DB_DIRECTORY_HOST="$WKALVO_TEST_PGHOST" WKALVO_DB_DIRECTORY_PORT="$WKALVO_TEST_PGPORT"
 
 # The sample deployment: the start-up copy seeds the home folder from StartUp beside the

@@ -2,23 +2,8 @@
 # The test command: installs what is missing, builds, starts the test servers, runs every test
 # and stops the servers again (also on failure). Safe to run twice.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-
-bash tools/install-deps.sh
-BUILD_DIR="$root/build" bash tools/build.sh
-
-work=$(mktemp -d /tmp/wkalvo-test.XXXXXX)
-cleanup() {
-    bash "$root/tools/testdb.sh" stop "$work/pg" >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-bash tools/testdb.sh start "$work/pg"
-# shellcheck disable=SC1091
-source "$work/pg/env"
-export WKALVO_DB_VYR_PASSWORD="$WKALVO_DB_PASSWORD"
+# shellcheck source=tools/common.sh
+source "$(dirname "$0")/common.sh"
 
 # Tests never touch the real home folder or a real display.
 mkdir -p "$work/home" "$work/xdg"
