@@ -109,6 +109,14 @@ QString TmLogin::soundUrl(const QString& fileName) {
            QStringLiteral("/vyrSounds/") + fileName;
 }
 
+QString TmLogin::tlsRequiredMode(const QString& defined) {
+    // A site that verifies the server's certificate keeps doing so; anything weaker becomes
+    // "require".
+    if (defined == QStringLiteral("verify-ca") || defined == QStringLiteral("verify-full"))
+        return defined;
+    return QStringLiteral("require");
+}
+
 QString TmLogin::applicationKey() const {
     return applicationKey_.isEmpty() ? sys::applicationTitle() : applicationKey_;
 }
@@ -148,10 +156,8 @@ void TmLogin::Button1Click() {
 
     // 2. TLS where the system requires it for the sign-in.
     if (sys::requireTlsForSignIn()) {
-        const QString require = QStringLiteral("require");
-        con.conVyrMob.sslMode = require;
-        con.conVyrGen.sslMode = require;
-        con.conVyr.sslMode = require;
+        for (db::Connection* c : {&con.conVyrMob, &con.conVyrGen, &con.conVyr})
+            c->sslMode = tlsRequiredMode(c->sslMode);
     }
 
     const QString key = applicationKey();

@@ -47,6 +47,10 @@ class TmLogin : public QDialog {
     QString applicationKey() const;
     void setApplicationKey(const QString& key) { applicationKey_ = key; }
 
+    // The SSL mode a connection gets where the sign-in requires TLS: at least "require",
+    // never weaker than the mode it was defined with.
+    static QString tlsRequiredMode(const QString& defined);
+
     // Files of the per-user home folder.
     static QString loginFile();  // "vyrmob.json"
     static const QStringList& soundFiles();

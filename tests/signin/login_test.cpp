@@ -136,6 +136,22 @@ TEST_F(SignInTest, CompanyConnectionUsesTls) {
     EXPECT_TRUE(q.asBoolean("ssl"));
 }
 
+// Where the sign-in requires TLS, a weaker defined mode becomes "require" and a mode that
+// verifies the server's certificate is kept.
+TEST(TlsRequiredMode, NeverWeakerThanDefined) {
+    const struct {
+        const char* defined;
+        const char* result;
+    } cases[] = {
+        {"disable", "require"},         {"allow", "require"},
+        {"prefer", "require"},          {"", "require"},
+        {"require", "require"},         {"verify-ca", "verify-ca"},
+        {"verify-full", "verify-full"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TmLogin::tlsRequiredMode(QString::fromLatin1(c.defined)), c.result) << c.defined;
+}
+
 // The application key is the program's title unless another one is given.
 TEST_F(SignInTest, KeyIsTheApplicationTitle) {
     mLogin->setApplicationKey(QString());
