@@ -45,6 +45,43 @@ TEST_F(Settings, WithoutAnIniFileTheDefaultHolds) {
     EXPECT_EQ(sys::setting("db/host", "built-in"), "built-in");
 }
 
+// What the operator typed after "=" is the value: commas, semicolons, backslashes and quotes
+// included (passwords, Windows paths, a quoted program in the print command).
+struct IniCase {
+    const char* key;
+    const char* value;
+};
+
+class IniValues : public Settings, public testing::WithParamInterface<IniCase> {};
+
+TEST_P(IniValues, AreTakenAsTyped) {
+    const IniCase c = GetParam();
+    const QString key = QString::fromUtf8(c.key);
+    const qsizetype slash = key.indexOf('/');
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // Written as Notepad writes it: a BOM, CRLF line ends, a comment.
+    f.write("\xEF\xBB\xBF; wKalvo\r\n[" + key.left(slash).toUtf8() + "]\r\n" +
+            key.mid(slash + 1).toUtf8() + " = " + QByteArray(c.value) + "\r\n[other]\r\n" +
+            key.mid(slash + 1).toUtf8() + "=not this one\r\n");
+    f.close();
+    // The test command exports some keys; the file is what is read here.
+    const QByteArray env = sys::settingEnvName(key).toUtf8();
+    const QByteArray saved = qgetenv(env.constData());
+    qunsetenv(env.constData());
+    EXPECT_EQ(sys::setting(key, "built-in").toStdString(), std::string(c.value));
+    if (!saved.isNull()) qputenv(env.constData(), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, IniValues,
+    testing::Values(IniCase{"db/vyr_password", "ab,cd;ef#gh"},
+                    IniCase{"tls/ca_file", "C:\\certs\\new\\ca.pem"},
+                    IniCase{"print/pdf_command",
+                            "\"C:\\Program Files\\Adobe\\AcroRd32.exe\" /t {file}"},
+                    IniCase{"sounds/host", "sunete.example.ro:8443"},
+                    IniCase{"login/default_password", "\"parola\""}, IniCase{"db/sslmode", ""}));
+
 TEST(SettingNames, EnvironmentVariableNames) {
     EXPECT_EQ(sys::settingEnvName("db/vyr_password"), "WKALVO_DB_VYR_PASSWORD");
     EXPECT_EQ(sys::settingEnvName("print/pdf_command"), "WKALVO_PRINT_PDF_COMMAND");
