@@ -63,6 +63,14 @@ class ModuleRegistry {
         }
     }
 
+    // The modules created so far, in the order of creation.
+    std::vector<QObject*> modules() const {
+        std::vector<QObject*> out;
+        for (const Entry& e : entries_)
+            if (e.instance) out.push_back(e.instance);
+        return out;
+    }
+
     // The first window among the modules; null before createAll() or when there is none.
     QWidget* mainWindow() const { return mainWindow_; }
 

@@ -129,6 +129,42 @@ TEST(Registry, ClosingTheMainWindowEndsTheLoopClosingAnotherOnlyHidesIt) {
     EXPECT_FALSE(wMain->isVisible());
 }
 
+TEST(Registry, ClosingTheMainWindowEndsTheLoopWhileOtherWindowsAreShown) {
+    app::ModuleRegistry r;
+    registerTestModules(r);
+    r.createAll();
+    app::makeMainWindow(r.mainWindow());
+    wMain->show();
+    wOther->show();
+    QTimer::singleShot(0, wMain, [] { wMain->close(); });
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QApplication::exec(), 0);  // 2 when the shown window kept the program running
+}
+
+TEST(Program, CreatesItsModulesInTheFixedOrderOnceEach) {
+    // The whole program's order; modules still to be written are simply absent from it.
+    const QStringList order = {
+        "wMenuKalvo",  "dmCon",           "mLogin",        "wCmdCKalvo",    "dmKalvo",
+        "wDocPozCmdC", "wDocPozAvzC",     "wDocPozFactCI", "fmxProcedures", "dmEDI",
+        "wEstiSigur",  "wKalvoRute",      "wKalvoPL",      "wKalvoFact",    "wKalvoDialogGenAvzC",
+        "mFilterDs",   "wLipsaStocPeRuta"};
+    app::ModuleRegistry r;
+    app::registerModules(r);
+    r.createAll();
+    QStringList created;
+    for (QObject* m : r.modules()) created << m->objectName();
+    ASSERT_FALSE(created.isEmpty());
+    EXPECT_EQ(created.first(), "wMenuKalvo");
+    EXPECT_EQ(r.mainWindow()->objectName(), "wMenuKalvo");
+    int at = -1;
+    for (const QString& name : created) {
+        const int place = int(order.indexOf(name));
+        EXPECT_GT(place, at) << name.toStdString() << " is out of order or created twice";
+        at = std::max(at, place);
+    }
+    EXPECT_EQ(r.size(), created.size());
+}
+
 TEST(Program, RegistersOnlyModulesThatExist) {
     // Every registered module can be created without a database or a network: creating them
     // all and freeing them again must not throw.
