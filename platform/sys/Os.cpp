@@ -9,8 +9,11 @@
 #include "platform/sys/HomePath.h"
 
 #ifdef Q_OS_WIN
-#include <shellapi.h>
+// shellapi.h needs the types of windows.h, so windows.h comes first.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #endif
 
 namespace sys {
