@@ -121,6 +121,8 @@ class Dataset : public QObject {
     // For fetchers that learn the fields from their source (no declared list).
     void setFieldDefsFromSource(const FieldDefs& defs) { defs_ = defs; }
     bool hasDeclaredFields() const { return declared_; }
+    // Stored rows of the whole table in dataset order, filtered out or not.
+    const std::vector<int>& tableOrder() const { return order_; }
     void checkOpen() const;
 
   private:

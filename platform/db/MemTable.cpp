@@ -26,24 +26,37 @@ namespace {
 QJsonValue toJson(const QVariant& v) {
     if (v.isNull()) return QJsonValue::Null;
     switch (v.typeId()) {
-        case QMetaType::QDate: return v.toDate().toString(Qt::ISODate);
-        case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-        case QMetaType::Bool: return v.toBool();
-        case QMetaType::Double: return v.toDouble();
-        case QMetaType::LongLong: case QMetaType::Int: return v.toLongLong();
-        default: return v.toString();
+        case QMetaType::QDate:
+            return v.toDate().toString(Qt::ISODate);
+        case QMetaType::QDateTime:
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        case QMetaType::Bool:
+            return v.toBool();
+        case QMetaType::Double:
+            return v.toDouble();
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            return v.toLongLong();
+        default:
+            return v.toString();
     }
 }
 
 QVariant fromJson(const QJsonValue& j, FieldType t) {
     if (j.isNull() || j.isUndefined()) return QVariant();
     switch (t) {
-        case FieldType::Date: return QDate::fromString(j.toString(), Qt::ISODate);
-        case FieldType::DateTime: return QDateTime::fromString(j.toString(), Qt::ISODateWithMs);
-        case FieldType::Boolean: return j.toBool();
-        case FieldType::Double: return j.toDouble();
-        case FieldType::Integer: return static_cast<qint64>(j.toDouble());
-        default: return j.isString() ? j.toString() : j.toVariant().toString();
+        case FieldType::Date:
+            return QDate::fromString(j.toString(), Qt::ISODate);
+        case FieldType::DateTime:
+            return QDateTime::fromString(j.toString(), Qt::ISODateWithMs);
+        case FieldType::Boolean:
+            return j.toBool();
+        case FieldType::Double:
+            return j.toDouble();
+        case FieldType::Integer:
+            return static_cast<qint64>(j.toDouble());
+        default:
+            return j.isString() ? j.toString() : j.toVariant().toString();
     }
 }
 }  // namespace
@@ -52,20 +65,14 @@ void MemTable::saveToFile(const QString& path) {
     if (isOpen() && editing()) post();
     QJsonArray rows;
     if (isOpen()) {
+        // Every row of the table in its order, whatever the filter shows.
         const RowStore& st = this->rows();
-        // Every row in table order, filtered or not.
-        std::vector<int> all;
-        for (int r = 0; r < st.rowCount(); ++r) all.push_back(r);
-        // Rows cancelled or deleted are no longer in the table: walk the visible order when
-        // unfiltered, which is the table order.
-        const bool wasFiltered = filtered();
-        if (wasFiltered) setFiltered(false);
-        for (int r = 0; r < recordCount(); ++r) {
+        for (int phys : tableOrder()) {
             QJsonObject o;
-            for (int f = 0; f < fieldCount(); ++f) o.insert(fieldDefs()[f].name, toJson(valueAt(r, f)));
+            for (int f = 0; f < fieldCount(); ++f)
+                o.insert(fieldDefs()[f].name, toJson(st.col(f).value(phys)));
             rows.append(o);
         }
-        if (wasFiltered) setFiltered(true);
     }
     QJsonArray fields;
     for (const FieldDef& d : fieldDefs()) fields.append(d.name);
@@ -84,15 +91,18 @@ void MemTable::loadFromFile(const QString& path) {
         throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
     QJsonParseError perr;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &perr);
-    if (perr.error != QJsonParseError::NoError || !doc.isObject() || !doc.object().value("rows").isArray())
+    if (perr.error != QJsonParseError::NoError || !doc.isObject() ||
+        !doc.object().value("rows").isArray())
         throw Error(QStringLiteral("Cannot load \"%1\": not a saved table (%2)")
-                        .arg(path, perr.error != QJsonParseError::NoError ? perr.errorString()
-                                                                           : QStringLiteral("no rows")));
+                        .arg(path, perr.error != QJsonParseError::NoError
+                                       ? perr.errorString()
+                                       : QStringLiteral("no rows")));
     std::vector<std::vector<QVariant>> rows;
     for (const QJsonValue& rv : doc.object().value("rows").toArray()) {
         const QJsonObject o = rv.toObject();
         std::vector<QVariant> row(fieldCount());
-        for (int f = 0; f < fieldCount(); ++f) row[f] = fromJson(o.value(fieldDefs()[f].name), fieldDefs()[f].type);
+        for (int f = 0; f < fieldCount(); ++f)
+            row[f] = fromJson(o.value(fieldDefs()[f].name), fieldDefs()[f].type);
         rows.push_back(std::move(row));
     }
     close();

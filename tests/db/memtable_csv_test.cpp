@@ -189,3 +189,18 @@ TEST(MemTable, AFilterRecordHandlerMayChangeTheOptions) {
     EXPECT_EQ(t.recordCount(), 2);
     EXPECT_EQ(calls, 3);  // one pass over the rows, not a pass inside a pass
 }
+
+TEST(MemTable, SavesEveryRowWhateverTheFilterShows) {
+    PinnedFormats formats;
+    QTemporaryDir dir;
+    db::MemTable t("dsLogin");
+    fill(t);
+    t.setFilter("nr_doc = 'A*'");
+    t.setFiltered(true);
+    t.saveToFile(dir.filePath("all.json"));
+    EXPECT_EQ(t.recordCount(), 1);  // the filter stays as it was
+    db::MemTable u("u");
+    u.setFieldDefs(t.fieldDefs());
+    u.loadFromFile(dir.filePath("all.json"));
+    EXPECT_EQ(u.recordCount(), 3);
+}
