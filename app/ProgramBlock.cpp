@@ -8,6 +8,8 @@
 #include "app/u_mLogin.h"
 #include "app/u_wMenuKalvo.h"
 #include "documents/VyrWebReportService.h"
+#include "documents/u_fmxProcedures.h"
+#include "filter/u_mFilterDs.h"
 #include "orders/u_dmEDI.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
@@ -15,6 +17,11 @@
 #include "orders/u_wDocPozCmdC.h"
 #include "orders/u_wDocPozFactCI.h"
 #include "orders/u_wEstiSigur.h"
+#include "orders/u_wKalvoDialogGenAvzC.h"
+#include "orders/u_wKalvoFact.h"
+#include "orders/u_wKalvoPL.h"
+#include "orders/u_wKalvoRute.h"
+#include "orders/u_wLipsaStocPeRuta.h"
 #include "platform/sys/AppTitle.h"
 #include "platform/sys/Os.h"
 #include "platform/sys/StartUpCopy.h"
@@ -29,9 +36,6 @@ namespace app {
 
 void registerModules(ModuleRegistry& registry) {
     // One line per module, in the order of creation; the first window becomes the main window.
-    // Modules still to come take their place in this order: fmxProcedures (after
-    // wDocPozFactCI), wKalvoRute, wKalvoPL, wKalvoFact, wKalvoDialogGenAvzC, mFilterDs,
-    // wLipsaStocPeRuta (after wEstiSigur, in that order).
     registry.add(wMenuKalvo);
     registry.add(dmCon);
     registry.add(mLogin);
@@ -40,8 +44,15 @@ void registerModules(ModuleRegistry& registry) {
     registry.add(wDocPozCmdC);
     registry.add(wDocPozAvzC);
     registry.add(wDocPozFactCI);
+    registry.add(fmxProcedures);
     registry.add(dmEDI);
     registry.add(wEstiSigur);
+    registry.add(wKalvoRute);
+    registry.add(wKalvoPL);
+    registry.add(wKalvoFact);
+    registry.add(wKalvoDialogGenAvzC);
+    registry.add(mFilterDs);
+    registry.add(wLipsaStocPeRuta);
 }
 
 void makeMainWindow(QWidget* window) {

@@ -9,6 +9,7 @@
 
 #include "app/ModuleRegistry.h"
 #include "app/ProgramBlock.h"
+#include "platform/db/Connection.h"
 #include "platform/ui/Form.h"
 
 namespace {
@@ -141,39 +142,27 @@ TEST(Registry, ClosingTheMainWindowEndsTheLoopWhileOtherWindowsAreShown) {
     EXPECT_EQ(QApplication::exec(), 0);  // 2 when the shown window kept the program running
 }
 
-TEST(Program, CreatesItsModulesInTheFixedOrderOnceEach) {
-    // The whole program's order; modules still to be written are simply absent from it.
+TEST(Program, CreatesAllSeventeenModulesInTheFixedOrderWithoutTouchingTheDatabase) {
     const QStringList order = {
         "wMenuKalvo",  "dmCon",           "mLogin",        "wCmdCKalvo",    "dmKalvo",
         "wDocPozCmdC", "wDocPozAvzC",     "wDocPozFactCI", "fmxProcedures", "dmEDI",
         "wEstiSigur",  "wKalvoRute",      "wKalvoPL",      "wKalvoFact",    "wKalvoDialogGenAvzC",
         "mFilterDs",   "wLipsaStocPeRuta"};
+    const long long sessionsBefore = db::Connection::sessionsOpened();
     app::ModuleRegistry r;
     app::registerModules(r);
-    r.createAll();
+    EXPECT_EQ(r.size(), int(order.size()));
+    ASSERT_NO_THROW(r.createAll());
     QStringList created;
     for (QObject* m : r.modules()) created << m->objectName();
-    ASSERT_FALSE(created.isEmpty());
-    EXPECT_EQ(created.first(), "wMenuKalvo");
+    EXPECT_EQ(created, order);
+    ASSERT_NE(r.mainWindow(), nullptr);
     EXPECT_EQ(r.mainWindow()->objectName(), "wMenuKalvo");
-    int at = -1;
-    for (const QString& name : created) {
-        const int place = int(order.indexOf(name));
-        EXPECT_GT(place, at) << name.toStdString() << " is out of order or created twice";
-        at = std::max(at, place);
-    }
-    EXPECT_EQ(r.size(), created.size());
-}
-
-TEST(Program, RegistersOnlyModulesThatExist) {
-    // Every registered module can be created without a database or a network: creating them
-    // all and freeing them again must not throw.
-    app::ModuleRegistry r;
-    app::registerModules(r);
-    EXPECT_NO_THROW(r.createAll());
-    if (r.size() > 0) {
-        EXPECT_NE(r.mainWindow(), nullptr);
-    }
+    // No creation handler reaches a server.
+    EXPECT_EQ(db::Connection::sessionsOpened(), sessionsBefore);
+    // Creating again makes nothing new.
+    r.createAll();
+    EXPECT_EQ(int(r.modules().size()), int(order.size()));
 }
 
 }  // namespace
