@@ -24,18 +24,27 @@ std::unique_ptr<Session> Connection::connect() const {
                      db = database.toUtf8(), usr = user.toUtf8(), pwd = password.toUtf8(),
                      ssl = sslMode.isEmpty() ? QByteArray("prefer") : sslMode.toUtf8(),
                      timeout = QByteArray::number(connectTimeout);
-    const char* keys[] = {"host",     "port",           "dbname",          "user",
-                          "password", "sslmode",        "connect_timeout", "client_encoding",
+    const char* keys[] = {"host",
+                          "port",
+                          "dbname",
+                          "user",
+                          "password",
+                          "sslmode",
+                          "connect_timeout",
+                          "client_encoding",
                           "application_name",
-                          "options", nullptr};
-    const char* vals[] = {host.constData(), portText.constData(), db.constData(),
-                          usr.constData(),  pwd.constData(),      ssl.constData(),
-                          timeout.constData(), "UTF8", "wKalvo", nullptr};
+                          "options",
+                          nullptr};
+    const char* vals[] = {host.constData(), portText.constData(), db.constData(), usr.constData(),
+                          pwd.constData(), ssl.constData(), timeout.constData(), "UTF8", "wKalvo",
+                          // Dates and times are read in ISO form whatever the database or role
+                          // sets as its default style ("SQL, DMY" would give "12/06/2024").
+                          "-c DateStyle=ISO", nullptr};
     PGconn* c = PQconnectdbParams(keys, vals, 0);
     ++g_sessions;
     if (!c) throw Error(QStringLiteral("Out of memory while connecting"));
     if (PQstatus(c) != CONNECTION_OK) {
-        QString msg = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        QString msg = messageLines(QString::fromUtf8(PQerrorMessage(c)));
         PQfinish(c);
         if (msg.isEmpty()) msg = QStringLiteral("Cannot connect to the database server");
         throw Error(msg);

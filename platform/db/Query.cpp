@@ -11,11 +11,11 @@ namespace {
 QString serverMessage(PGresult* res, PGconn* conn) {
     if (res) {
         const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
-        if (primary && *primary) return QString::fromUtf8(primary).trimmed();
-        const QString all = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        if (primary && *primary) return messageLines(QString::fromUtf8(primary));
+        const QString all = messageLines(QString::fromUtf8(PQresultErrorMessage(res)));
         if (!all.isEmpty()) return all;
     }
-    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    return messageLines(QString::fromUtf8(PQerrorMessage(conn)));
 }
 
 QString quoteIdent(const QString& name) {

@@ -23,10 +23,47 @@ TEST_F(DataLayerTest, UntypedParametersLetTheServerInferTheType) {
     q.setFieldDefs(itemFields());
     q.setParam("pDataIncep", QDate(2024, 6, 13));
     q.setParam("PDATASF", QString("2024-06-13"));  // a date held as text is compared as a date
+    const long long sessions = db::Connection::sessionsOpened();
     q.open();
     EXPECT_EQ(column(q, "nr"), (QStringList{"A2", "B10"}));
     EXPECT_EQ(q.asDate("k"), QDate(2024, 6, 13));
-    EXPECT_EQ(db::Connection::sessionsOpened() > 0, true);
+    EXPECT_EQ(db::Connection::sessionsOpened() - sessions, 1);  // one session per open
+}
+
+namespace {
+// The role's own default date style in the company database, put back when the test ends.
+struct RoleDateStyle {
+    explicit RoleDateStyle(const QString& style) {
+        testenv::exec(testenv::companyDb(), QString("alter role vyr in database %1 set datestyle "
+                                                    "= '%2'")
+                                                .arg(testenv::companyDb(), style));
+    }
+    ~RoleDateStyle() {
+        testenv::exec(
+            testenv::companyDb(),
+            QString("alter role vyr in database %1 reset datestyle").arg(testenv::companyDb()));
+    }
+};
+}  // namespace
+
+TEST_F(DataLayerTest, DatesAndTimesReadWhateverStyleTheDatabaseSets) {
+    for (const char* style : {"SQL, DMY", "German, DMY", "Postgres, MDY"}) {
+        SCOPED_TRACE(style);
+        RoleDateStyle setting(style);
+        // The role's sessions really get that style unless they ask for another one.
+        ASSERT_EQ(testenv::scalar(testenv::companyDb(), "show datestyle"), QString(style));
+        db::Query q("q");
+        q.connection = &con;
+        q.setSql("select * from dl_item where k between :a and :b order by nr");
+        q.setFieldDefs(itemFields());
+        q.setParam("a", QDate(2024, 6, 12));
+        q.setParam("b", QDate(2024, 6, 13));
+        q.open();
+        EXPECT_EQ(column(q, "nr"), (QStringList{"A1", "A2", "B10"}));
+        q.first();
+        EXPECT_EQ(q.asDate("k"), QDate(2024, 6, 12));
+        EXPECT_EQ(q.asDateTime("ts"), QDateTime(QDate(2024, 6, 12), QTime(10, 0)));
+    }
 }
 
 TEST_F(DataLayerTest, DeclaredFieldsAreExactlyTheDatasetsFields) {
@@ -143,7 +180,16 @@ TEST_F(DataLayerTest, ClosedDatasetAndServerErrorsAreClear) {
     db::Query lost("dsLost");
     lost.connection = &nowhere;
     lost.setSql("select 1 as a");
-    EXPECT_THROW(lost.open(), db::Error);
+    try {
+        lost.open();
+        FAIL();
+    } catch (const db::Error& e) {
+        // libpq's continuation line comes as a line of its own, not after a raw tab.
+        EXPECT_EQ(e.message(),
+                  QString("connection to server at \"127.0.0.1\", port 1 failed: Connection "
+                          "refused\nIs the server running on that host and accepting TCP/IP "
+                          "connections?"));
+    }
 }
 
 TEST_F(DataLayerTest, TlsRequiredConnectionIsEncrypted) {
