@@ -316,6 +316,20 @@ std::vector<QVariant> Dataset::rowValues(int phys) const {
     return v;
 }
 
+std::vector<QVariant> Dataset::exactRowValues(int phys) const {
+    std::vector<QVariant> v(fieldCount());
+    for (int f = 0; f < fieldCount(); ++f) v[f] = store_.col(f).exactValue(phys);
+    return v;
+}
+
+QVariant Dataset::exactValue(const QString& field) const {
+    checkOpen();
+    const int f = fieldIndexOrThrow(field);
+    if (cur_ < 0) return QVariant();
+    if (editing() && (state_ == State::Insert || changed_[f])) return buf_[f];
+    return store_.col(f).exactValue(visible_[cur_]);
+}
+
 void Dataset::checkBrowse() {
     if (state_ == State::Edit || state_ == State::Insert) post();
 }
@@ -472,14 +486,17 @@ void Dataset::post() {
     std::vector<QVariant> kept;
     if (state_ == State::Insert) {
         kept = writeInsert(buf_);
-    } else {
-        if (std::none_of(changed_.begin(), changed_.end(), [](bool c) { return c; })) {
-            kept = buf_;
-        } else {
-            kept = writeUpdate(rowValues(phys), buf_, changed_);
-        }
+        for (int f = 0; f < fieldCount(); ++f) store_.col(f).set(phys, kept[f]);
+    } else if (std::any_of(changed_.begin(), changed_.end(), [](bool c) { return c; })) {
+        // The row is found on the server by the values it was read with, at their stored
+        // precision (a time written by now() has microseconds); the fields left alone keep them.
+        const std::vector<QVariant> old = exactRowValues(phys);
+        std::vector<QVariant> values = old;
+        for (int f = 0; f < fieldCount(); ++f)
+            if (changed_[f]) values[f] = buf_[f];
+        kept = writeUpdate(old, values, changed_);
+        for (int f = 0; f < fieldCount(); ++f) store_.col(f).set(phys, kept[f]);
     }
-    for (int f = 0; f < fieldCount(); ++f) store_.col(f).set(phys, kept[f]);
     buf_.clear();
     changed_.clear();
     state_ = State::Browse;
@@ -521,7 +538,7 @@ void Dataset::remove() {
     if (readOnly)
         throw Error(QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
     const int phys = visible_[cur_];
-    writeDelete(rowValues(phys));
+    writeDelete(exactRowValues(phys));
     visible_.erase(visible_.begin() + cur_);
     order_.erase(std::find(order_.begin(), order_.end(), phys));
     if (cur_ >= static_cast<int>(visible_.size())) cur_ = static_cast<int>(visible_.size()) - 1;

@@ -65,6 +65,9 @@ class Dataset : public QObject {
     double asFloat(const QString& field) const;
     qint64 asInteger(const QString& field) const;
     bool asBoolean(const QString& field) const;
+    // The current row's value at its stored precision (see Column::exactValue): what a query
+    // binds to find that row again on the server.
+    QVariant exactValue(const QString& field) const;
 
     // Reads at any visible row without moving the cursor (grids).
     QVariant valueAt(int row, int field) const;
@@ -130,6 +133,7 @@ class Dataset : public QObject {
     void refilter();
     void setCurrentInternal(int row, bool notify);
     std::vector<QVariant> rowValues(int phys) const;
+    std::vector<QVariant> exactRowValues(int phys) const;
     int physOf(int row) const { return visible_[row]; }
     void checkBrowse();  // posts a pending edit before moving or refreshing
 

@@ -519,7 +519,7 @@ struct DisplayPatternNode : Node {
     QString display(int64_t key) const {
         const QLocale loc = QLocale::system();
         if (type == FieldType::Date) return loc.toString(QDate::fromJulianDay(key), dateFormat);
-        const QDateTime dt = Column::fromMs(key);
+        const QDateTime dt = Column::fromUs(key);
         QString s = loc.toString(dt.date(), dateFormat);
         if (dt.time().msecsSinceStartOfDay() != 0) s += ' ' + loc.toString(dt.time(), timeFormat);
         return s;
@@ -579,11 +579,11 @@ struct DayNode : Node {
 struct StampNode : Node {
     int f;
     Op op;
-    int64_t ms;
-    StampNode(int f, Op op, int64_t v) : f(f), op(op), ms(v) {}
+    int64_t us;
+    StampNode(int f, Op op, int64_t v) : f(f), op(op), us(v) {}
     bool eval(const RowStore& rows, int row, bool) const override {
         const Column& c = rows.col(f);
-        return !c.isNull(row) && compare(op, c.i64(row), ms);
+        return !c.isNull(row) && compare(op, c.i64(row), us);
     }
 };
 
@@ -777,8 +777,18 @@ class Parser {
                                                      def.type == FieldType::DateTime);
                 }
                 if (def.type == FieldType::DateTime && v.kind == Tok::String) {
+                    // The database's own form first: it carries the microseconds a stored time
+                    // has; the operator's format after it.
+                    Column exact(FieldType::DateTime);
+                    const QByteArray u = v.text.trimmed().toUtf8();
+                    try {
+                        exact.appendText(u.constData(), static_cast<int>(u.size()));
+                    } catch (const Error&) {
+                    }
+                    if (exact.size() == 1 && !exact.isNull(0))
+                        return std::make_unique<StampNode>(f, op, exact.i64(0));
                     const QDateTime dt = locale::parseDateTime(v.text);
-                    if (dt.isValid()) return std::make_unique<StampNode>(f, op, Column::toMs(dt));
+                    if (dt.isValid()) return std::make_unique<StampNode>(f, op, Column::toUs(dt));
                 }
                 fail_(QStringLiteral("'%1' is not a date (expected %2 or yyyy-MM-dd; field %3)")
                           .arg(v.text, locale::shortDateFormat(), field));

@@ -86,7 +86,7 @@ std::vector<QVariant> rowFromResult(PGresult* res, int row, const FieldDefs& def
             if (!PQgetisnull(res, row, c)) {
                 Column col(defs[f].type);
                 col.appendText(PQgetvalue(res, row, c), PQgetlength(res, row, c));
-                out[f] = col.value(0);
+                out[f] = col.exactValue(0);
             }
             break;
         }
@@ -152,7 +152,7 @@ void Query::fetch(RowStore& store) {
     if (master_) {
         const bool present = master_->isOpen() && !master_->isEmpty();
         for (const QString& f : masterFields_)
-            params_.byName(f).value = present ? master_->value(f) : QVariant();
+            params_.byName(f).value = present ? master_->exactValue(f) : QVariant();
         // An order without that document: nothing to ask the server.
         if (masterKeyNull() && hasDeclaredFields()) {
             store.reset(fieldDefs());

@@ -15,7 +15,7 @@ namespace db {
 
 namespace {
 
-constexpr int64_t kMsPerDay = 86400000;
+constexpr int64_t kUsPerDay = 86400000000;
 constexpr int64_t kEpochJulianDay = 2440588;  // 1970-01-01
 
 int64_t floorDiv(int64_t a, int64_t b) {
@@ -100,8 +100,9 @@ Parsed readDate(const char*& p, const char* e, int64_t& days) {
 }
 
 // "HH:MM[:SS[.ffffff]]" then an optional offset "Z", "+hh", "+hh:mm", "+hh:mm:ss" (or "-").
-// ms: milliseconds since the day's start; offsetMs set when the text has an offset.
-Parsed readTime(const char*& p, const char* e, int64_t& ms, bool& hasOffset, int64_t& offsetMs) {
+// us: microseconds since the day's start (the server's precision; further digits are dropped);
+// offsetUs set when the text has an offset.
+Parsed readTime(const char*& p, const char* e, int64_t& us, bool& hasOffset, int64_t& offsetUs) {
     int64_t h, mi, s = 0, frac = 0;
     if (!readDigits(p, e, 1, 2, h) || p >= e || *p++ != ':') return Parsed::Bad;
     if (!readDigits(p, e, 2, 2, mi)) return Parsed::Bad;
@@ -112,21 +113,21 @@ Parsed readTime(const char*& p, const char* e, int64_t& ms, bool& hasOffset, int
             ++p;
             int n = 0;
             while (p < e && isDigit(*p)) {
-                if (n < 3) frac = frac * 10 + (*p - '0');
+                if (n < 6) frac = frac * 10 + (*p - '0');
                 ++n;
                 ++p;
             }
             if (n == 0) return Parsed::Bad;
-            for (; n < 3; ++n) frac *= 10;
+            for (; n < 6; ++n) frac *= 10;
         }
     }
     if (h > 24 || mi > 59 || s > 60) return Parsed::Bad;
-    ms = ((h * 60 + mi) * 60 + s) * 1000 + frac;
+    us = ((h * 60 + mi) * 60 + s) * 1000000 + frac;
     hasOffset = false;
     if (p < e && (*p == 'Z' || *p == 'z')) {
         ++p;
         hasOffset = true;
-        offsetMs = 0;
+        offsetUs = 0;
     } else if (p < e && (*p == '+' || *p == '-')) {
         const int64_t sign = *p++ == '-' ? -1 : 1;
         int64_t oh, om = 0, os = 0;
@@ -138,7 +139,7 @@ Parsed readTime(const char*& p, const char* e, int64_t& ms, bool& hasOffset, int
             if (p < e && isDigit(*p) && !readDigits(p, e, 2, 2, os)) return Parsed::Bad;
         }
         hasOffset = true;
-        offsetMs = sign * ((oh * 60 + om) * 60 + os) * 1000;
+        offsetUs = sign * ((oh * 60 + om) * 60 + os) * 1000000;
     }
     return Parsed::Ok;
 }
@@ -206,23 +207,28 @@ void appendIsoDay(std::string& out, int64_t days) {
     append2(out, d);
 }
 
-// "yyyy-MM-dd HH:mm:ss", with ".zzz" when there are milliseconds.
-std::string isoStamp(int64_t ms) {
-    const int64_t day = floorDiv(ms, kMsPerDay);
-    const int64_t rest = ms - day * kMsPerDay;
+// "yyyy-MM-dd HH:mm:ss", with ".zzz" when there are milliseconds and ".zzzzzz" when there are
+// microseconds.
+std::string isoStamp(int64_t us) {
+    const int64_t day = floorDiv(us, kUsPerDay);
+    const int64_t rest = us - day * kUsPerDay;
     std::string out;
     appendIsoDay(out, day);
     out += ' ';
-    append2(out, static_cast<int>(rest / 3600000));
+    const int64_t secs = rest / 1000000;
+    append2(out, static_cast<int>(secs / 3600));
     out += ':';
-    append2(out, static_cast<int>(rest / 60000 % 60));
+    append2(out, static_cast<int>(secs / 60 % 60));
     out += ':';
-    append2(out, static_cast<int>(rest / 1000 % 60));
-    if (rest % 1000) {
-        const int msPart = static_cast<int>(rest % 1000);
+    append2(out, static_cast<int>(secs % 60));
+    int frac = static_cast<int>(rest % 1000000), digits = 6;
+    if (frac % 1000 == 0) frac /= 1000, digits = 3;
+    if (frac) {
+        char buf[8];
+        for (int k = digits - 1; k >= 0; --k, frac /= 10)
+            buf[k] = static_cast<char>('0' + frac % 10);
         out += '.';
-        out += static_cast<char>('0' + msPart / 100);
-        append2(out, msPart % 100);
+        out.append(buf, static_cast<size_t>(digits));
     }
     return out;
 }
@@ -232,7 +238,7 @@ std::string isoStamp(int64_t ms) {
 // A value converted to the column's type, before it is stored.
 struct Column::Cell {
     bool null = true;
-    int64_t i = 0;  // Integer, Boolean, Date (days since 1970), DateTime (ms)
+    int64_t i = 0;  // Integer, Boolean, Date (Julian day), DateTime (microseconds)
     double d = 0;
     std::string_view text;  // parsed from libpq's buffer
     QByteArray owned;       // text that came from a QVariant
@@ -245,12 +251,13 @@ struct Column::Cell {
 
 // ---- conversions ----------------------------------------------------------------------------
 
-int64_t Column::utcToLocal(int64_t utcMs) {
+int64_t Column::utcToLocal(int64_t utcUs) {
+    const int64_t utcMs = floorDiv(utcUs, 1000);
     // Local offsets change a few times a year: remember the spans between changes, so a list of
     // 100 000 stamps asks the time-zone rules a handful of times, not 100 000 (each asking reads
     // the zone's files again).
     for (const TzSpan& s : tz_)
-        if (utcMs >= s.from && utcMs < s.to) return utcMs + int64_t(s.offset) * 1000;
+        if (utcMs >= s.from && utcMs < s.to) return utcUs + int64_t(s.offset) * 1000000;
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC);
     TzSpan span{std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
@@ -265,7 +272,7 @@ int64_t Column::utcToLocal(int64_t utcMs) {
     }
     if (tz_.size() >= 8) tz_.pop_back();
     tz_.insert(tz_.begin(), span);
-    return utcMs + int64_t(span.offset) * 1000;
+    return utcUs + int64_t(span.offset) * 1000000;
 }
 
 Column::Cell Column::parse(const char* s, int len) {
@@ -313,18 +320,18 @@ Column::Cell Column::parse(const char* s, int len) {
             if (unrepresentable(sv)) return Cell{};
             const char* p = s;
             const char* e = s + len;
-            int64_t days, ms = 0, offsetMs = 0;
+            int64_t days, us = 0, offsetUs = 0;
             bool hasOffset = false;
             bool ok = readDate(p, e, days) == Parsed::Ok;
             if (ok && p < e) {
                 ok = (*p == ' ' || *p == 'T' || *p == 't');
                 ++p;
-                ok = ok && readTime(p, e, ms, hasOffset, offsetMs) == Parsed::Ok && p == e;
+                ok = ok && readTime(p, e, us, hasOffset, offsetUs) == Parsed::Ok && p == e;
             }
             if (!ok)
                 throw Error(QStringLiteral("'%1' is not a valid date and time").arg(shown(s, len)));
-            c.i = days * kMsPerDay + ms;
-            if (hasOffset) c.i = utcToLocal(c.i - offsetMs);
+            c.i = days * kUsPerDay + us;
+            if (hasOffset) c.i = utcToLocal(c.i - offsetUs);
             return c;
         }
     }
@@ -346,7 +353,7 @@ Column::Cell Column::convert(const QVariant& v) {
             c.owned = v.toDate().toString(Qt::ISODate).toUtf8();
         } else if (id == QMetaType::QDateTime) {
             if (!v.toDateTime().isValid()) return c;
-            const std::string out = isoStamp(toMs(v.toDateTime()));
+            const std::string out = isoStamp(toUs(v.toDateTime()));
             c.owned = QByteArray(out.data(), static_cast<qsizetype>(out.size()));
         } else {
             c.owned = v.toString().toUtf8();
@@ -376,7 +383,7 @@ Column::Cell Column::convert(const QVariant& v) {
                 if (!dt.isValid())
                     throw Error(QStringLiteral("'%1' is not a valid date and time").arg(s));
                 c.null = false;
-                c.i = toMs(dt);
+                c.i = toUs(dt);
             }
             return c;
         }
@@ -417,7 +424,7 @@ Column::Cell Column::convert(const QVariant& v) {
         case FieldType::Date: {
             if (id == QMetaType::QDateTime) {
                 if (!v.toDateTime().isValid()) return Cell{};
-                c.i = julianDay(toMs(v.toDateTime()));
+                c.i = julianDay(toUs(v.toDateTime()));
                 return c;
             }
             const QDate d = v.toDate();
@@ -441,7 +448,7 @@ Column::Cell Column::convert(const QVariant& v) {
                 if (id == QMetaType::QDate || id == QMetaType::QDateTime) return Cell{};
                 throw Error(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
             }
-            c.i = toMs(dt);
+            c.i = toUs(dt);
             return c;
         }
         default:
@@ -600,7 +607,7 @@ QVariant Column::value(int row) const {
         case FieldType::Date:
             return QDate::fromJulianDay(i32_[row]);
         case FieldType::DateTime:
-            return fromMs(i64_[row]);
+            return fromUs(i64_[row]);
     }
     return QVariant();
 }
@@ -635,26 +642,33 @@ QString Column::text(int row) const {
     return QString();
 }
 
-int64_t Column::toMs(const QDateTime& dt) {
+int64_t Column::toUs(const QDateTime& dt) {
     if (!dt.isValid()) return 0;
     QDateTime local = dt;
     if (dt.timeSpec() == Qt::OffsetFromUTC || dt.timeSpec() == Qt::TimeZone)
         local = dt.toLocalTime();
-    return (local.date().toJulianDay() - kEpochJulianDay) * kMsPerDay +
-           local.time().msecsSinceStartOfDay();
+    return (local.date().toJulianDay() - kEpochJulianDay) * kUsPerDay +
+           int64_t(local.time().msecsSinceStartOfDay()) * 1000;
 }
 
-QDateTime Column::fromMs(int64_t ms) {
-    const int64_t day = floorDiv(ms, kMsPerDay);
+QDateTime Column::fromUs(int64_t us) {
+    const int64_t day = floorDiv(us, kUsPerDay);
     const QDate d = QDate::fromJulianDay(day + kEpochJulianDay);
-    const QTime t = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms - day * kMsPerDay));
+    const QTime t =
+        QTime::fromMSecsSinceStartOfDay(static_cast<int>((us - day * kUsPerDay) / 1000));
     QDateTime dt(d, t);
     if (!dt.isValid()) dt = QDateTime(d, t, Qt::UTC);
     return dt;
 }
 
-int32_t Column::julianDay(int64_t ms) {
-    return static_cast<int32_t>(floorDiv(ms, kMsPerDay) + kEpochJulianDay);
+int32_t Column::julianDay(int64_t us) {
+    return static_cast<int32_t>(floorDiv(us, kUsPerDay) + kEpochJulianDay);
+}
+
+QVariant Column::exactValue(int row) const {
+    if (type_ != FieldType::DateTime || nulls_[row]) return value(row);
+    const std::string out = isoStamp(i64_[row]);
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 std::string_view Column::formatDouble(double v, char* buf) {

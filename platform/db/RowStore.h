@@ -29,11 +29,15 @@ class Column {
                            : std::string_view(arena_.data() + off_[row], len_[row]);
     }
     int32_t i32(int row) const { return i32_[row]; }  // Boolean, Date (Julian day)
-    int64_t i64(int row) const { return i64_[row]; }  // Integer, DateTime (ms since epoch, naive)
+    int64_t i64(int row) const { return i64_[row]; }  // Integer, DateTime (microseconds, naive)
     double f64(int row) const { return f64_[row]; }   // Double
 
     QVariant value(int row) const;  // typed value, invalid QVariant for null
-    QString text(int row) const;    // display text: "" for null, dates ISO
+    // The value at the stored precision, for writing back and matching a row on the server: a
+    // date-time as ISO text with its microseconds (QDateTime holds milliseconds only), any other
+    // type as value(). A column given it back stores exactly the same value.
+    QVariant exactValue(int row) const;
+    QString text(int row) const;  // display text: "" for null, dates ISO
 
     // Appending a row parses libpq's text form (null pointer = SQL null).
     void appendText(const char* s, int len);
@@ -42,12 +46,13 @@ class Column {
     void set(int row, const QVariant& v);  // overwrite (edits); text goes to the arena's end
     void reserve(size_t rows);
 
-    // Naive date-time <-> stored form. toMs takes the wall-clock components as they stand (a
-    // value with a zone or offset is moved to local time first); fromMs gives local time, or UTC
-    // with the same components for a wall-clock time that local time skips (a DST gap).
-    static int64_t toMs(const QDateTime& dt);
-    static QDateTime fromMs(int64_t ms);
-    static int32_t julianDay(int64_t ms);  // the day of a stored date-time
+    // Naive date-time <-> stored form (microseconds). toUs takes the wall-clock components as they
+    // stand (a value with a zone or offset is moved to local time first); fromUs gives local time
+    // (to the millisecond), or UTC with the same components for a wall-clock time that local
+    // time skips (a DST gap).
+    static int64_t toUs(const QDateTime& dt);
+    static QDateTime fromUs(int64_t us);
+    static int32_t julianDay(int64_t us);  // the day of a stored date-time
     // Shortest text that reads back as the same double, "." as decimal separator; NaN and the
     // infinities as PostgreSQL writes them. buf must hold 32 bytes.
     static std::string_view formatDouble(double v, char* buf);
@@ -67,7 +72,7 @@ class Column {
     void store(int row, const Cell& c);
     void pushText(std::string_view s);
     void setText(int row, std::string_view s);
-    int64_t utcToLocal(int64_t utcMs);
+    int64_t utcToLocal(int64_t utcUs);
 
     // The last date or time stamp text read and its value: a list sorted by date repeats them.
     char lastText_[32];

@@ -85,8 +85,13 @@ TEST(RowStoreParse, LibpqTextOfEveryType) {
         {FieldType::Date, "-infinity", QVariant(), ""},
         {FieldType::DateTime, "2024-01-15 10:20:30", wall(2024, 1, 15, 10, 20, 30),
          "2024-01-15 10:20:30"},
+        // The server's microseconds stay (a QDateTime value can only show the milliseconds).
         {FieldType::DateTime, "2024-01-15 10:20:30.123456", wall(2024, 1, 15, 10, 20, 30, 123),
-         "2024-01-15 10:20:30.123"},
+         "2024-01-15 10:20:30.123456"},
+        {FieldType::DateTime, "2024-01-15 10:20:30.000001", wall(2024, 1, 15, 10, 20, 30),
+         "2024-01-15 10:20:30.000001"},
+        {FieldType::DateTime, "1969-12-31 23:59:59.999999", wall(1969, 12, 31, 23, 59, 59, 999),
+         "1969-12-31 23:59:59.999999"},
         {FieldType::DateTime, "2024-01-15 10:20:30.5", wall(2024, 1, 15, 10, 20, 30, 500),
          "2024-01-15 10:20:30.500"},
         {FieldType::DateTime, "2024-01-15T10:20:30", wall(2024, 1, 15, 10, 20, 30),
@@ -186,8 +191,40 @@ TEST(RowStoreParse, AWallClockTimeInsideTheSpringGapKeepsItsComponents) {
     ASSERT_TRUE(v.isValid());
     EXPECT_EQ(v.date(), QDate(2024, 3, 31));
     EXPECT_EQ(v.time(), QTime(3, 30));
-    EXPECT_EQ(Column::toMs(v), col.i64(0));
-    EXPECT_EQ(col.value(0), col.value(0));
+    EXPECT_EQ(Column::toUs(v), col.i64(0));
+    // Given back to a column (an edit buffer posted), it is the same stored time, not moved by
+    // the local offset.
+    Column again(FieldType::DateTime);
+    again.append(col.value(0));
+    EXPECT_EQ(again.i64(0), col.i64(0));
+    EXPECT_EQ(again.text(0), "2024-03-31 03:30:00");
+}
+
+TEST(RowStoreValues, ExactValuesKeepTheMicrosecondsThroughAnotherColumn) {
+    const struct {
+        FieldType type;
+        const char* text;
+    } cases[] = {
+        {FieldType::DateTime, "2026-12-12 10:20:30.123456"},
+        {FieldType::DateTime, "2026-12-12 10:20:30.000001"},
+        {FieldType::DateTime, "1969-12-31 23:59:59.999999"},
+        {FieldType::DateTime, "2026-12-12 10:20:30"},
+        {FieldType::Date, "2026-12-12"},
+        {FieldType::Double, "0.1"},
+        {FieldType::String, "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Column read(c.type);
+        read.appendText(c.text, static_cast<int>(std::strlen(c.text)));
+        Column back(c.type);
+        back.append(read.exactValue(0));
+        back.appendNull();
+        back.set(1, read.exactValue(0));
+        EXPECT_EQ(back.text(0), c.text);
+        EXPECT_EQ(back.text(1), c.text);
+        EXPECT_EQ(back.value(0), read.value(0));
+    }
 }
 
 TEST(RowStoreValues, VariantsAreConvertedToTheColumnsType) {
@@ -291,13 +328,13 @@ TEST(RowStoreValues, StoredDateTimesRoundTripThroughQDateTime) {
                                wall(9999, 12, 31, 23, 59, 59, 999)};
     for (const QDateTime& dt : cases) {
         SCOPED_TRACE(dt.toString(Qt::ISODateWithMs).toStdString());
-        EXPECT_EQ(Column::fromMs(Column::toMs(dt)), dt);
-        EXPECT_EQ(Column::julianDay(Column::toMs(dt)), dt.date().toJulianDay());
+        EXPECT_EQ(Column::fromUs(Column::toUs(dt)), dt);
+        EXPECT_EQ(Column::julianDay(Column::toUs(dt)), dt.date().toJulianDay());
     }
-    EXPECT_EQ(Column::toMs(wall(1970, 1, 2, 0, 0, 1)), 86401000);
+    EXPECT_EQ(Column::toUs(wall(1970, 1, 2, 0, 0, 1)), 86401000000);
     // A value with an offset counts as the local time of the same instant.
     const QDateTime utc(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC);
-    EXPECT_EQ(Column::toMs(utc.toOffsetFromUtc(3600)), Column::toMs(utc.toLocalTime()));
+    EXPECT_EQ(Column::toUs(utc.toOffsetFromUtc(3600)), Column::toUs(utc.toLocalTime()));
 }
 
 TEST(RowStoreRows, AddRowGivesARowOfNullsInEveryColumn) {

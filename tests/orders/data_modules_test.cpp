@@ -7,6 +7,7 @@
 #include "app/u_dmCon.h"
 #include "orders/u_dmEDI.h"
 #include "orders/u_dmKalvo.h"
+#include "platform/db/Filter.h"
 #include "tests/orders/OrdersFixture.h"
 
 namespace {
@@ -249,6 +250,53 @@ TEST_F(DataModulesTest, StockFunctionsMoveTheNoteOutOfStockAndBack) {
     } catch (const db::Error& e) {
         EXPECT_TRUE(e.message().contains("nu este scazut din stoc")) << e.message().toStdString();
     }
+}
+
+TEST_F(DataModulesTest, AnOrderWhoseNoteLeftStockJustNowKeepsItsRemarkEditable) {
+    // An order of the list with a note still in stock.
+    const testenv::Rows found = testenv::query(
+        company(),
+        "select nr_doc, nr_doc_avzc from view_caf_kalvo where partener = 'KALVO MARKET SRL' and "
+        "cod_partener_departament = '101' and data_doc >= current_date - 5 and nr_doc_avzc is "
+        "not null and data_stoc is null order by nr_doc limit 1");
+    ASSERT_EQ(found.size(), 1);
+    const QString order = found[0][0], note = found[0][1];
+    // Taken out of stock the way the database's stock function does it: stamped with now(), to
+    // the microsecond. The listing time gets sub-millisecond digits for certain.
+    testenv::exec(company(), QString("update doc set data_stoc = now(), data_listare = "
+                                     "'2026-12-12 10:20:30.123457' where tip_doc = 'AVZ_C' and "
+                                     "nr_doc = '%1'")
+                                 .arg(note));
+
+    openOrders("101");
+    db::Query& ds = dmKalvo->dsDocKalvo;
+    ASSERT_TRUE(ds.locate("nr_doc", order));
+    for (const QString& remark : {QString("dupa scaderea din stoc"), QString("a doua oara")}) {
+        SCOPED_TRACE(remark.toStdString());
+        ds.edit();
+        ds.setValue("obs_cmd", remark);
+        ds.post();  // the view's row is found by every field, the times to the microsecond
+        EXPECT_EQ(sqlScalar("select obs from doc where tip_doc = 'Cmd_C' and nr_doc = $1", {order}),
+                  remark);
+    }
+    // The list holds the times as the server wrote them: they find the note again, and a filter
+    // on that exact time finds the order.
+    for (const char* field : {"data_stoc", "data_listare_avzc"}) {
+        SCOPED_TRACE(field);
+        const QString exact = ds.exactValue(field).toString();
+        const QString column = QString(field) == "data_stoc" ? "data_stoc" : "data_listare";
+        EXPECT_EQ(sqlScalar(QString("select count(*) from doc where tip_doc = 'AVZ_C' and nr_doc "
+                                    "= $1 and %1 = $2")
+                                .arg(column),
+                            {note, exact}),
+                  "1");
+        ds.setFilter(QString("%1 = %2").arg(field, db::quoteFilterValue(exact)));
+        ds.setFiltered(true);
+        ASSERT_EQ(ds.recordCount(), 1);
+        EXPECT_EQ(ds.asString("nr_doc"), order);
+        ds.setFiltered(false);
+    }
+    EXPECT_EQ(ds.exactValue("data_listare_avzc").toString(), "2026-12-12 10:20:30.123457");
 }
 
 TEST_F(DataModulesTest, GenerationFunctionsReturnTheNewNumbersAndTheInvoiceXml) {
