@@ -91,6 +91,7 @@ TmLogin::TmLogin(QWidget* parent) : QDialog(parent) {
         FieldDef::of(QStringLiteral("activ"), FieldType::Boolean),
     });
     if (dmCon) dsVyrMobil.connection = &dmCon->conVyrMob;
+    NetHTTPClient1.options().service = QStringLiteral("Sound file server");
 }
 
 QString TmLogin::loginFile() {
@@ -130,6 +131,8 @@ void TmLogin::showEvent(QShowEvent* event) {
 
 void TmLogin::FormShow() {
     const QDir home(sys::homePath());
+    NetHTTPClient1.options().timeoutMs =
+        net::timeoutSetting(QStringLiteral("sounds/timeout_ms"), 60000);
     for (const QString& name : soundFiles()) {
         const QString path = home.filePath(name);
         // The file is made before the request, so a failed fetch is not tried again.

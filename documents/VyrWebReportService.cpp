@@ -16,6 +16,7 @@ const QString kSoapEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/
 const QString kXsdNs = QStringLiteral("http://www.w3.org/2001/XMLSchema");
 const QString kXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
 const QString kDefaultNamespace = QStringLiteral("http://vyrwebreport/");
+const QString kServiceName = QStringLiteral("Report service");
 
 std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
@@ -25,7 +26,10 @@ std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 XSDateTime::XSDateTime(const QDateTime& value)
     : value_(QDateTime(value.date(), value.time(), Qt::UTC)) {
-    if (!value.isValid()) throw std::invalid_argument("invalid date-time");
+    // Only the fields count: a local time that its own zone skips (a daylight-saving gap) is
+    // an invalid QDateTime, yet its fields are a fine UTC time.
+    if (!value.date().isValid() || !value.time().isValid())
+        throw std::invalid_argument("invalid date-time");
 }
 
 XSDateTime::XSDateTime(QDate date) : value_(QDateTime(date, QTime(0, 0), Qt::UTC)) {
@@ -135,9 +139,9 @@ ERemoteFault::ERemoteFault(const QString& faultString, const QString& faultCode,
 
 Exception::Exception(const QString& message) : ERemoteFault(message) {}
 
-SoapHttpError::SoapHttpError(int status, const QString& reason)
+SoapHttpError::SoapHttpError(const QString& service, int status, const QString& reason)
     : SoapError(
-          utf8(QStringLiteral("Report service: HTTP %1 %2").arg(status).arg(reason).trimmed())),
+          utf8(QStringLiteral("%1: HTTP %2 %3").arg(service).arg(status).arg(reason).trimmed())),
       status_(status),
       reason_(reason) {}
 
@@ -234,9 +238,9 @@ bool isXmlText(const QString& text) {
 
 void writeText(QXmlStreamWriter& xml, const QString& text, const QString& element) {
     if (!isXmlText(text))
-        throw SoapError(utf8(QStringLiteral("Report service: the value of %1 holds a character "
+        throw SoapError(utf8(QStringLiteral("%1: the value of %2 holds a character "
                                             "that XML cannot carry")
-                                 .arg(element)));
+                                 .arg(kServiceName, element)));
     // A bare CR would come back as LF once parsed; as a reference it stays a CR.
     const QStringList pieces = text.split(QLatin1Char('\r'));
     xml.writeCharacters(pieces.first());  // also for an empty text: "<x></x>"
@@ -447,8 +451,16 @@ ParsedAnswer parse(const QByteArray& body, const QString& resultName, QString* e
 
 }  // namespace
 
+net::HttpOptions VyrWebReportClient::defaultHttpOptions() {
+    net::HttpOptions options;
+    options.service = kServiceName;
+    options.timeoutMs = net::timeoutSetting(QStringLiteral("report/timeout_ms"), 120000);
+    return options;
+}
+
 VyrWebReportClient::VyrWebReportClient(QString address, net::HttpOptions options)
     : address_(std::move(address)), options_(std::move(options)) {
+    if (options_.service.isEmpty()) options_.service = kServiceName;
     // A SOAP POST that gets redirected would arrive as a GET: better to see the 3xx.
     options_.followRedirects = false;
     if (options_.userAgent.isEmpty()) options_.userAgent = "wKalvo/" WKALVO_VERSION;
@@ -470,15 +482,16 @@ QString VyrWebReportClient::call(const QString& operation, const QList<Argument>
     const bool httpOk = response.status >= 200 && response.status < 300;
     if (error.isEmpty() && a.isFault)
         throw ERemoteFault(a.fault.string, a.fault.code, a.fault.actor, a.fault.detail);
-    if (!httpOk) throw SoapHttpError(response.status, response.reason);
-    if (!error.isEmpty()) throw SoapError(utf8(QStringLiteral("Report service: ") + error));
+    const QString who = serviceAndHost();
+    if (!httpOk) throw SoapHttpError(who, response.status, response.reason);
+    if (!error.isEmpty()) throw SoapError(utf8(who + QStringLiteral(": ") + error));
     if (!a.hasAnswerElement) {
         *empty = true;
         return {};
     }
     if (!a.hasResult)
-        throw SoapError(utf8(QStringLiteral("Report service: the answer %1 has no result element")
-                                 .arg(a.answerElement)));
+        throw SoapError(utf8(
+            QStringLiteral("%1: the answer %2 has no result element").arg(who, a.answerElement)));
     *empty = false;
     return a.result;
 }
@@ -492,12 +505,21 @@ QByteArray VyrWebReportClient::callBytes(const QString& operation,
     compact.reserve(text.size());
     for (const QChar c : text) {
         if (c.isSpace()) continue;  // line-wrapped Base64 is still Base64
-        if (c.unicode() > 0x7F) throw SoapError("Report service: the result is not valid Base64");
+        if (c.unicode() > 0x7F) notBase64();
         compact.append(char(c.unicode()));
     }
     auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) throw SoapError("Report service: the result is not valid Base64");
+    if (!decoded) notBase64();
     return *decoded;
+}
+
+QString VyrWebReportClient::serviceAndHost() const {
+    const QString host = net::hostOf(address_);
+    return host.isEmpty() ? options_.service : options_.service + QStringLiteral(" (") + host + ')';
+}
+
+void VyrWebReportClient::notBase64() const {
+    throw SoapError(utf8(serviceAndHost() + QStringLiteral(": the result is not valid Base64")));
 }
 
 QByteArray VyrWebReportClient::printConfInstPlata(const accessClass& accessPoint,

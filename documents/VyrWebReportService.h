@@ -6,8 +6,9 @@
 // A record field goes into the request only when it was set through its setter (its
 // `_Specified` flag); a record owns the date-time objects stored into it. Every failure of a
 // call is thrown: a SOAP fault as ERemoteFault (message = faultstring), an HTTP error status as
-// SoapHttpError, a malformed or incomplete answer as SoapError, and a transport or
-// certificate failure as net::HttpError.
+// SoapHttpError, a malformed or incomplete answer as SoapError, and a transport, certificate or
+// time-limit failure as net::HttpError. Every error but a fault begins with "Report service
+// (host:port): ".
 
 #include <QByteArray>
 #include <QDateTime>
@@ -263,7 +264,8 @@ class SoapError : public std::runtime_error {
 // An HTTP error status without a SOAP fault in the answer.
 class SoapHttpError : public SoapError {
   public:
-    SoapHttpError(int status, const QString& reason);
+    // `service`: the service and its host, as the message begins.
+    SoapHttpError(const QString& service, int status, const QString& reason);
     int status() const { return status_; }
     const QString& reason() const { return reason_; }
 
@@ -344,7 +346,11 @@ class RecordWriter {
 // The service's address is posted to as it stands, query included. Calls are synchronous.
 class VyrWebReportClient : public VyrWebReport {
   public:
-    explicit VyrWebReportClient(QString address, net::HttpOptions options = {});
+    // The options every call uses unless the caller gives others: the service's name and the
+    // time limit of the setting "report/timeout_ms" (default 120 000).
+    static net::HttpOptions defaultHttpOptions();
+
+    explicit VyrWebReportClient(QString address, net::HttpOptions options = defaultHttpOptions());
 
     const QString& address() const { return address_; }
     net::HttpOptions& httpOptions() { return options_; }
@@ -378,12 +384,15 @@ class VyrWebReportClient : public VyrWebReport {
   private:
     QString call(const QString& operation, const QList<Argument>& arguments, bool* empty);
     QByteArray callBytes(const QString& operation, const QList<Argument>& arguments);
+    QString serviceAndHost() const;  // "Report service (host:port)", as errors begin
+    [[noreturn]] void notBase64() const;
 
     QString address_;
     net::HttpOptions options_;
 };
 
-std::unique_ptr<VyrWebReport> GetVyrWebReport(const QString& address,
-                                              const net::HttpOptions& options = {});
+std::unique_ptr<VyrWebReport> GetVyrWebReport(
+    const QString& address,
+    const net::HttpOptions& options = VyrWebReportClient::defaultHttpOptions());
 
 }  // namespace VyrWebReportService

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QIODevice>
 #include <QStringDecoder>
+#include <QUrl>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -49,11 +51,25 @@ QString decodeReason(const QByteArray& bytes) {
     return text;
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Exchange {
     HttpResponse response;
     QIODevice* sink = nullptr;
     QString sinkError;
     QByteArray caFile;
+    bool caFileUnreadable = false;
+
+    // The send and answer limits, watched from libcurl's progress callback.
+    CURL* easy = nullptr;
+    bool tls = false;
+    bool uploads = false;  // a request body is sent
+    int sendLimitMs = 0;
+    int answerLimitMs = 0;
+    bool connected = false;
+    bool sent = false;
+    Clock::time_point phaseStart;
+    enum class Limit { None, Send, Answer } limitReached = Limit::None;
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -65,6 +81,10 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         // A new status line (redirect, 100-continue, final answer): forget the previous one.
         ex->response.reason.clear();
         ex->response.headers.clear();
+        if (!ex->sent) {  // the server answers: whatever was to be sent is gone
+            ex->sent = true;
+            ex->phaseStart = Clock::now();
+        }
         const qsizetype codeStart = line.indexOf(' ');
         const qsizetype reasonStart = codeStart < 0 ? -1 : line.indexOf(' ', codeStart + 1);
         if (reasonStart >= 0)
@@ -89,6 +109,42 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
+bool beyond(Clock::time_point since, int limitMs) {
+    return limitMs > 0 && Clock::now() - since > std::chrono::milliseconds(limitMs);
+}
+
+// Called by libcurl at least once a second while a request runs; a non-zero return stops it.
+int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+    auto* ex = static_cast<Exchange*>(user);
+    if (!ex->connected) {
+        curl_off_t at = 0;
+        curl_easy_getinfo(ex->easy, ex->tls ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T,
+                          &at);
+        if (at <= 0) return 0;
+        ex->connected = true;
+        ex->phaseStart = Clock::now();
+    }
+    if (!ex->sent) {
+        // Until libcurl starts the body its total is 0, which is not "all sent" for a POST.
+        const bool bodySent = ex->uploads ? ultotal > 0 && ulnow >= ultotal : true;
+        if (bodySent || dlnow > 0) {
+            ex->sent = true;
+            ex->phaseStart = Clock::now();
+        } else if (beyond(ex->phaseStart, ex->sendLimitMs)) {
+            ex->limitReached = Exchange::Limit::Send;
+            return 1;
+        }
+    }
+    if (ex->sent && beyond(ex->phaseStart, ex->answerLimitMs)) {
+        ex->limitReached = Exchange::Limit::Answer;
+        return 1;
+    }
+    return 0;
+}
+
+// "2 s", "1.5 s"
+QString seconds(int ms) { return QString::number(ms / 1000.0) + QStringLiteral(" s"); }
+
 // Adds the extra CA file to the store that libcurl has already filled with the system's
 // certificates, so both are trusted.
 CURLcode addCaFile(CURL*, void* sslContext, void* user) {
@@ -101,6 +157,7 @@ CURLcode addCaFile(CURL*, void* sslContext, void* user) {
 #endif
     if (ok != 1) {
         ERR_clear_error();
+        const_cast<Exchange*>(ex)->caFileUnreadable = true;
         return CURLE_SSL_CACERT_BADFILE;
     }
     return CURLE_OK;
@@ -127,7 +184,11 @@ bool hasHeader(const HttpHeaders& headers, const QByteArray& name) {
 class Request {
   public:
     Request(const HttpOptions& options, const QString& url, const HttpHeaders& headers)
-        : url_(url.toUtf8()) {
+        : url_(url.toUtf8()), options_(options) {
+        const QString service =
+            options.service.isEmpty() ? QStringLiteral("HTTP server") : options.service;
+        const QString host = hostOf(url);
+        who_ = host.isEmpty() ? service : service + QStringLiteral(" (") + host + ')';
         initCurlOnce();
         easy_.reset(curl_easy_init());
         if (!easy_) throw HttpError("cannot create an HTTP handle", CURLE_FAILED_INIT);
@@ -148,6 +209,16 @@ class Request {
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectTimeoutMs));
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(options.timeoutMs));
+        if (options.sendTimeoutMs > 0 || options.answerTimeoutMs > 0) {
+            ex_.easy = h;
+            ex_.tls = url.startsWith(QStringLiteral("https:"), Qt::CaseInsensitive);
+            ex_.sendLimitMs = options.sendTimeoutMs;
+            ex_.answerLimitMs = options.answerTimeoutMs;
+            curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+            curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex_);
+            curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        }
+        if (options.forceHttp11) curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
         if (options.idleTimeoutSec > 0) {
             curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(options.idleTimeoutSec));
@@ -166,6 +237,10 @@ class Request {
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex_);
 
+        if (!options.caBundle.isEmpty()) {
+            caBundle_ = QFile::encodeName(options.caBundle);
+            curl_easy_setopt(h, CURLOPT_CAINFO, caBundle_.constData());
+        }
         const QString caFile =
             options.caFile.isEmpty() ? sys::setting(QStringLiteral("tls/ca_file")) : options.caFile;
         if (!caFile.isEmpty()) useCaFile(caFile);
@@ -184,6 +259,8 @@ class Request {
 
     void setBody(const QByteArray& body) {
         body_ = body;
+        ex_.uploads = !body_.isEmpty();
+        noRedirects();
         curl_easy_setopt(easy_.get(), CURLOPT_POST, 1L);
         curl_easy_setopt(easy_.get(), CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body_.size()));
         curl_easy_setopt(easy_.get(), CURLOPT_POSTFIELDS, body_.constData());
@@ -207,6 +284,8 @@ class Request {
             }
         }
         curl_easy_setopt(easy_.get(), CURLOPT_MIMEPOST, mime_.get());
+        ex_.uploads = true;  // boundaries at least
+        noRedirects();
         noExpect();
     }
 
@@ -214,13 +293,7 @@ class Request {
         CURL* h = easy_.get();
         if (headers_) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers_.get());
         const CURLcode rc = curl_easy_perform(h);
-        if (rc != CURLE_OK) {
-            if (rc == CURLE_WRITE_ERROR && !ex_.sinkError.isEmpty())
-                throw HttpError(ex_.sinkError.toStdString(), rc);
-            if (rc == CURLE_SSL_CACERT_BADFILE && !ex_.caFile.isEmpty())
-                throw HttpError("cannot read the CA file " + ex_.caFile.toStdString(), rc);
-            throw HttpError(errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(rc), rc);
-        }
+        if (rc != CURLE_OK) fail(rc);
         long status = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
         ex_.response.status = int(status);
@@ -228,6 +301,53 @@ class Request {
     }
 
   private:
+    [[noreturn]] void fail(CURLcode rc) {
+        const QString library =
+            QString::fromUtf8(errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(rc));
+        QString reason = library;
+        int code = rc;
+        if (rc == CURLE_WRITE_ERROR && !ex_.sinkError.isEmpty()) {
+            reason = ex_.sinkError;
+        } else if (rc == CURLE_SSL_CACERT_BADFILE) {
+            // Name the file that really failed: the caller's extra one, or the system's own.
+            reason =
+                ex_.caFileUnreadable
+                    ? QStringLiteral("cannot read the CA file ") + QFile::decodeName(ex_.caFile)
+                    : QStringLiteral("cannot read the system's CA certificates %1 (%2)")
+                          .arg(systemCaBundle(), library);
+        } else if (rc == CURLE_ABORTED_BY_CALLBACK && ex_.limitReached != Exchange::Limit::None) {
+            code = CURLE_OPERATION_TIMEDOUT;
+            reason = ex_.limitReached == Exchange::Limit::Send
+                         ? QStringLiteral("the request was not sent within the time limit of %1")
+                               .arg(seconds(options_.sendTimeoutMs))
+                         : QStringLiteral("the answer was not complete within the time limit of %1")
+                               .arg(seconds(options_.answerTimeoutMs));
+        } else if (rc == CURLE_OPERATION_TIMEDOUT && !library.startsWith("Operation too slow")) {
+            const bool connecting =
+                library.startsWith("Connection timed out") || library.startsWith("Resolving");
+            const int overall = options_.timeoutMs;
+            if (connecting && (overall <= 0 || overall > options_.connectTimeoutMs))
+                reason = QStringLiteral("no connection within the time limit of %1 (%2)")
+                             .arg(seconds(options_.connectTimeoutMs), library);
+            else
+                reason = QStringLiteral("the time limit of %1 for the request was reached (%2)")
+                             .arg(seconds(overall), library);
+        }
+        throw HttpError((who_ + QStringLiteral(": ") + reason).toStdString(), code, reason);
+    }
+
+    QString systemCaBundle() const {
+        if (!caBundle_.isEmpty()) return QFile::decodeName(caBundle_);
+#if LIBCURL_VERSION_NUM >= 0x075400
+        char* path = nullptr;
+        if (curl_easy_getinfo(easy_.get(), CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr)
+            return QFile::decodeName(path);
+#endif
+        return QStringLiteral("(libcurl's default)");
+    }
+
+    void noRedirects() { curl_easy_setopt(easy_.get(), CURLOPT_FOLLOWLOCATION, 0L); }
+
     void useCaFile(const QString& path) {
         ex_.caFile = QFile::encodeName(path);
         CURL* h = easy_.get();
@@ -252,12 +372,29 @@ class Request {
     HttpHeaders caller_;
     QByteArray url_;
     QByteArray userAgent_;
+    QByteArray caBundle_;
     QByteArray body_;
+    HttpOptions options_;
+    QString who_;  // "Report service (host:port)"
     Exchange ex_;
     char errorText_[CURL_ERROR_SIZE];
 };
 
 }  // namespace
+
+QString hostOf(const QString& url) {
+    const QUrl u(url);
+    QString host = u.host();
+    if (host.isEmpty()) return host;
+    if (host.contains(':')) host = '[' + host + ']';
+    if (u.port() != -1) host += ':' + QString::number(u.port());
+    return host;
+}
+
+int timeoutSetting(const QString& key, int defaultMs) {
+    const int ms = sys::settingInt(key, defaultMs);
+    return ms > 0 ? ms : defaultMs;
+}
 
 QByteArray HttpResponse::header(const QByteArray& name) const {
     for (const HttpHeader& h : headers)

@@ -40,13 +40,20 @@ QString executablePath() {
 #endif
 }
 
+namespace {
+std::optional<bool> tlsRuleOverride;
+}
+
 bool requireTlsForSignIn() {
+    if (tlsRuleOverride) return *tlsRuleOverride;
 #ifdef Q_OS_WIN
     return true;
 #else
     return false;
 #endif
 }
+
+void overrideRequireTlsForSignIn(std::optional<bool> rule) { tlsRuleOverride = rule; }
 
 QString defaultPdfPrintCommand() {
 #ifdef Q_OS_WIN

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace sys {
 
@@ -14,6 +15,8 @@ QString executablePath();
 
 // The sign-in requires TLS on the database connections only on Windows.
 bool requireTlsForSignIn();
+// Plays the other system's rule (tests of the sign-in); std::nullopt: this system's again.
+void overrideRequireTlsForSignIn(std::optional<bool> rule);
 
 // The print command used when the setting "print/pdf_command" is not given: the desktop PDF
 // reader on Windows, the spooler elsewhere. "{file}" stands for the PDF's path.

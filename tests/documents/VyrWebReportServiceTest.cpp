@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 #include "documents/VyrWebReportService.h"
 #include "platform/sys/Settings.h"
 #include "tests/peers/Certificates.h"
 #include "tests/peers/HttpPeer.h"
+#include "tests/peers/RawPeer.h"
 
 using namespace VyrWebReportService;
 using peers::Answer;
@@ -65,7 +68,10 @@ class ReportServiceTest : public ::testing::Test {
         qunsetenv("WKALVO_TLS_CA_FILE");
         fill(access, doc);
     }
-    void TearDown() override { sys::setSettingsFile(QString()); }
+    void TearDown() override {
+        qunsetenv("WKALVO_REPORT_TIMEOUT_MS");
+        sys::setSettingsFile(QString());
+    }
 
     QString address(const HttpPeer& p) const { return p.url(QString::fromLatin1(kPath) + "?WSDL"); }
     QByteArray lastRequestBody() const { return peer.requests().last().body; }
@@ -218,8 +224,10 @@ TEST_F(ReportServiceTest, HttpErrorWithoutFaultCarriesStatusAndReason) {
         } catch (const SoapHttpError& e) {
             EXPECT_EQ(e.status(), c.status);
             EXPECT_EQ(e.reason(), c.reason);
-            EXPECT_EQ(QString::fromUtf8(e.what()),
-                      QStringLiteral("Report service: HTTP %1 %2").arg(c.status).arg(c.reason));
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Report service (%1): HTTP %2 %3")
+                                                       .arg(peer.hostAndPort())
+                                                       .arg(c.status)
+                                                       .arg(c.reason));
         }
     }
 }
@@ -257,7 +265,9 @@ TEST_F(ReportServiceTest, UnusableAnswersThrowClearErrors) {
         } catch (const SoapHttpError& e) {
             ADD_FAILURE() << "HTTP error for a 200 answer: " << e.what();
         } catch (const SoapError& e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Report service: ")) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Report service (" +
+                                                               peer.hostAndPort() + "): "))
+                << e.what();
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.text)) << e.what();
         }
     }
@@ -277,10 +287,49 @@ TEST_F(ReportServiceTest, ServerCertificateIsVerified) {
     EXPECT_EQ(GetVyrWebReport(address(trusted), withCa)->printDoc(access, doc), "ABC");
 }
 
-TEST_F(ReportServiceTest, RefusedConnectionIsATransportError) {
-    const QString gone = address(peer);
-    peer.stop();
-    EXPECT_THROW(GetVyrWebReport(gone)->printDoc(access, doc), net::HttpError);
+// Whatever fails below HTTP, the message says which service on which host, then why.
+TEST_F(ReportServiceTest, TransportErrorsNameTheServiceAndHost) {
+    HttpPeer gone;
+    const QString goneAddress = address(gone);
+    const QString goneHost = gone.hostAndPort();
+    gone.stop();
+    peers::RawPeer hangsUp(peers::RawPeer::Mode::CloseWithoutAnswer);
+    HttpPeer untrusted(HttpPeer::Scheme::UntrustedHttps);
+    HttpPeer slow;  // 2 bytes a second: never slow enough for the idle rule
+    slow.answer(kPath,
+                soap(printDocResponse("<return>" + kPdf.toBase64() + "</return>")).dripping(500));
+    // The limit comes from the setting; a second here instead of two minutes.
+    qputenv("WKALVO_REPORT_TIMEOUT_MS", "1000");
+
+    struct Case {
+        const char* what;
+        QString address;
+        QString host;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"refused", goneAddress, goneHost, "Failed to connect to 127.0.0.1 port"},
+        {"empty reply", hangsUp.url(QString::fromLatin1(kPath)), hangsUp.hostAndPort(),
+         "Empty reply from server"},
+        {"untrusted certificate", address(untrusted), untrusted.hostAndPort(),
+         "SSL certificate problem: self-signed certificate"},
+        {"time limit", address(slow), slow.hostAndPort(),
+         "the time limit of 1 s for the request was reached"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            GetVyrWebReport(c.address)->printDoc(access, doc);
+            ADD_FAILURE() << "no error";
+        } catch (const net::HttpError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Report service (" + c.host +
+                                                               "): " + c.reason))
+                << e.what();
+        }
+    }
+    qunsetenv("WKALVO_REPORT_TIMEOUT_MS");
+    EXPECT_EQ(hangsUp.connections(), 1);
+    EXPECT_TRUE(untrusted.requests().isEmpty());
 }
 
 TEST_F(ReportServiceTest, DoublesGoAsXsdDoubleWithSpecialValues) {
@@ -421,13 +470,31 @@ TEST(ReportServiceRecords, ARecordOwnsItsDateTimeAndTakesANewOne) {
     EXPECT_EQ(d.dataDoc()->nativeToXS(), "2024-06-14T00:00:00.000Z");
 }
 
-TEST(ReportServiceRecords, RefusalsRaisedAsTheServiceFaultCarryTheirMessage) {
+// The service refuses a document with a fault; the caller's error box shows its faultstring,
+// decoded, and nothing else.
+TEST_F(ReportServiceTest, RefusalOfTheServiceReachesTheCallerAsItsFaultstring) {
+    const QString refusal = QString::fromUtf8(
+        "(SQL o_cl_doc_verif_list) Documentul FCI-0042 nu se poate lista: \xe2\x80\x9e<stare>"
+        "\xe2\x80\x9d & \xc3\xaenchis.");
+    peer.answer(kPath,
+                soap(envelope("<S:Fault><faultcode>S:Server</faultcode><faultstring>"
+                              "(SQL o_cl_doc_verif_list) Documentul FCI-0042 nu se poate lista: "
+                              "\xe2\x80\x9e&lt;stare&gt;\xe2\x80\x9d &amp; \xc3\xaenchis."
+                              "</faultstring><detail><ns2:Exception "
+                              "xmlns:ns2=\"http://vyrwebreport/\"><message>alt text</message>"
+                              "</ns2:Exception></detail></S:Fault>"),
+                     500));
     try {
-        throw Exception("(SQL o_cl_doc_verif_list) nu se poate lista.");
-    } catch (const ERemoteFault& e) {
-        EXPECT_STREQ(e.what(), "(SQL o_cl_doc_verif_list) nu se poate lista.");
-        EXPECT_NE(dynamic_cast<const Exception*>(&e), nullptr);
+        GetVyrWebReport(address(peer))->printDoc(access, doc);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        const auto* fault = dynamic_cast<const ERemoteFault*>(&e);
+        ASSERT_NE(fault, nullptr) << e.what();
+        EXPECT_EQ(fault->message(), refusal);
+        EXPECT_EQ(QString::fromUtf8(e.what()), refusal);
     }
+    ASSERT_EQ(peer.requests().size(), 1);
+    EXPECT_TRUE(peer.requests()[0].body.contains("<nrDoc>FCI-0042</nrDoc>"));
 }
 
 TEST(XSDateTimeTest, FieldsAreTakenAsUtcAndTheHourSetKeepsTheRest) {
@@ -449,7 +516,41 @@ TEST(XSDateTimeTest, FieldsAreTakenAsUtcAndTheHourSetKeepsTheRest) {
         EXPECT_EQ(dt.nativeToXS(), c.text);
     }
     EXPECT_THROW(XSDateTime{QDate()}, std::invalid_argument);
+    EXPECT_THROW(XSDateTime{QDateTime()}, std::invalid_argument);
     EXPECT_THROW(XSDateTime(QDate(2024, 1, 1)).setHour(24), std::invalid_argument);
+}
+
+// A local time that its own zone skips (clocks go from 03:00 to 04:00 in Bucharest on
+// 31 March 2024) is still a set of fields, and they go out as UTC.
+TEST(XSDateTimeTest, LocalTimeInADaylightSavingGapIsTakenAsUtcFields) {
+    const QTimeZone bucharest("Europe/Bucharest");
+    ASSERT_TRUE(bucharest.isValid()) << "no time zone data (tzdata)";
+    const QByteArray oldTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Bucharest");
+    tzset();
+    struct Case {
+        const char* what;
+        QDateTime value;
+    };
+    const Case cases[] = {
+        {"local time", QDateTime(QDate(2024, 3, 31), QTime(3, 30), Qt::LocalTime)},
+        {"time zone", QDateTime(QDate(2024, 3, 31), QTime(3, 30), bucharest)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.value.isValid());  // the gap: Qt itself calls it invalid
+        std::unique_ptr<XSDateTime> dt;
+        ASSERT_NO_THROW(dt = std::make_unique<XSDateTime>(c.value));
+        EXPECT_EQ(dt->nativeToXS(), "2024-03-31T03:30:00.000Z");
+        dt->setHour(12);
+        EXPECT_EQ(dt->nativeToXS(), "2024-03-31T12:30:00.000Z");
+    }
+    if (hadTz)
+        qputenv("TZ", oldTz);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(ReportServiceRegistration, RegistersOnceWithTheServiceContract) {

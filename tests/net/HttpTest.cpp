@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "platform/net/Http.h"
 #include "platform/sys/Settings.h"
 #include "tests/peers/Certificates.h"
 #include "tests/peers/HttpPeer.h"
+#include "tests/peers/RawPeer.h"
 
 using net::FormPart;
 using net::HttpClient;
@@ -276,7 +278,8 @@ TEST_F(HttpTest, TransportFailuresThrowWithCurlsText) {
          7,
          "Failed to connect to 127.0.0.1 port"},
         {"not http", QStringLiteral("file:///etc/passwd"), {}, 1, "Protocol \"file\""},
-        {"unreadable CA file", tls.url("/x"), badCa, 77, "cannot read the CA file"},
+        {"unreadable CA file", tls.url("/x"), badCa, 77,
+         "cannot read the CA file " + dir.filePath("no-such-ca.pem")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -288,6 +291,154 @@ TEST_F(HttpTest, TransportFailuresThrowWithCurlsText) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.text)) << e.what();
         }
     }
+}
+
+// A missing system bundle (no ca-certificates installed) is named as such, not blamed on the
+// extra CA file that sits next to it.
+TEST_F(HttpTest, MissingCaFileIsTheOneNamed) {
+    HttpPeer tls(HttpPeer::Scheme::Https);
+    tls.answer("/x", Answer(200, "tls bytes"));
+    const QString goodCa = peers::testCertificates().caFile;
+    const QString noBundle = dir.filePath("no-system-bundle.crt");
+    const QString noCa = dir.filePath("no-such-ca.pem");
+    struct Case {
+        const char* what;
+        QString bundle;
+        QString caFile;
+        QString named;
+        QString notNamed;
+    };
+    const Case cases[] = {
+        {"system bundle missing", noBundle, goodCa,
+         "cannot read the system's CA certificates " + noBundle, goodCa},
+        {"both missing: the extra one is read first", noBundle, noCa,
+         "cannot read the CA file " + noCa, "system"},
+        {"extra CA file missing", {}, noCa, "cannot read the CA file " + noCa, "system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpOptions options;
+        options.caBundle = c.bundle;
+        options.caFile = c.caFile;
+        try {
+            HttpClient(options).get(tls.url("/x"));
+            ADD_FAILURE() << "no error";
+        } catch (const HttpError& e) {
+            const QString text = QString::fromUtf8(e.what());
+            EXPECT_EQ(e.code(), 77);
+            EXPECT_TRUE(text.startsWith("HTTP server (" + tls.hostAndPort() + "): " + c.named))
+                << e.what();
+            EXPECT_FALSE(text.contains(c.notNamed)) << e.what();
+        }
+    }
+    // A readable bundle of our own with the test CA in it is the whole system store.
+    HttpOptions own;
+    own.caBundle = goodCa;
+    EXPECT_EQ(HttpClient(own).get(tls.url("/x")).body, "tls bytes");
+}
+
+// A server that answers slowly but steadily (2 bytes a second, never slow enough for the idle
+// rule) is stopped by the time limits; one that never reads the request by the send limit.
+TEST_F(HttpTest, TimeLimitsStopASlowExchangeAndSaySo) {
+    HttpPeer slow;
+    slow.answer("/report", Answer(200, QByteArray(200, 'x')).dripping(500));
+    peers::RawPeer deaf(peers::RawPeer::Mode::NeverRead);
+    const QByteArray big(64 * 1024 * 1024, 'b');  // more than the socket buffers hold
+
+    struct Case {
+        const char* what;
+        bool post;
+        QString url;
+        HttpOptions options;
+        QString host;
+        QString reason;
+    };
+    HttpOptions overall;
+    overall.timeoutMs = 1000;
+    HttpOptions overallFraction;
+    overallFraction.timeoutMs = 1500;
+    HttpOptions answer;
+    answer.timeoutMs = 0;
+    answer.answerTimeoutMs = 1000;
+    HttpOptions send;
+    send.timeoutMs = 0;
+    send.sendTimeoutMs = 1000;
+    send.service = "EDI provider";
+    const Case cases[] = {
+        {"overall limit", false, slow.url("/report"), overall, slow.hostAndPort(),
+         "the time limit of 1 s for the request was reached (Operation timed out after "},
+        {"overall limit, not whole seconds", false, slow.url("/report"), overallFraction,
+         slow.hostAndPort(), "the time limit of 1.5 s for the request was reached"},
+        {"answer limit", false, slow.url("/report"), answer, slow.hostAndPort(),
+         "the answer was not complete within the time limit of 1 s"},
+        {"send limit", true, deaf.url("/UploadDocument"), send, deaf.hostAndPort(),
+         "the request was not sent within the time limit of 1 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            if (c.post)
+                HttpClient(c.options).postMultipart(c.url, {{"file", big, {}}});
+            else
+                HttpClient(c.options).get(c.url);
+            ADD_FAILURE() << "no error";
+        } catch (const HttpError& e) {
+            const QString service = c.options.service.isEmpty() ? "HTTP server" : c.options.service;
+            EXPECT_EQ(e.code(), 28);  // CURLE_OPERATION_TIMEDOUT
+            EXPECT_TRUE(
+                QString::fromUtf8(e.what()).startsWith(service + " (" + c.host + "): " + c.reason))
+                << e.what();
+            EXPECT_TRUE(e.reason().startsWith(c.reason)) << e.reason().toStdString();
+        }
+    }
+    EXPECT_EQ(deaf.connections(), 1);
+}
+
+// A POST is never sent again to where a redirect points, whatever the option says.
+TEST_F(HttpTest, OnlyGetsFollowRedirects) {
+    HttpPeer peer;
+    peer.answer("/final", Answer(200, "arrived"));
+    peer.answer("/moved", Answer(302).withHeader("Location", "/final"));
+    struct Case {
+        const char* what;
+        std::function<net::HttpResponse()> send;
+        int status;
+        int requests;
+    };
+    const Case cases[] = {
+        {"get", [&] { return HttpClient().get(peer.url("/moved")); }, 200, 2},
+        {"post", [&] { return HttpClient().post(peer.url("/moved"), "body"); }, 302, 1},
+        {"multipart",
+         [&] {
+             return HttpClient().postMultipart(peer.url("/moved"), {{"key", "k", {}}});
+         },
+         302, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        peer.clearRequests();
+        EXPECT_EQ(c.send().status, c.status);
+        EXPECT_EQ(peer.requests().size(), c.requests);
+    }
+}
+
+TEST_F(HttpTest, TimeLimitSettingsFallBackToTheirDefault) {
+    struct Case {
+        const char* value;  // nullptr: not set
+        int ms;
+    };
+    const Case cases[] = {
+        {nullptr, 60000}, {"1500", 1500}, {"0", 60000}, {"-5", 60000}, {"soon", 60000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        if (c.value)
+            qputenv("WKALVO_SOUNDS_TIMEOUT_MS", c.value);
+        else
+            qunsetenv("WKALVO_SOUNDS_TIMEOUT_MS");
+        EXPECT_EQ(net::timeoutSetting("sounds/timeout_ms", 60000), c.ms);
+    }
+    qunsetenv("WKALVO_SOUNDS_TIMEOUT_MS");
 }
 
 TEST_F(HttpTest, HeaderWithLineBreakIsRefusedBeforeAnythingIsSent) {

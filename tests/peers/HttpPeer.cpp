@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -56,6 +57,7 @@ struct HttpPeer::Impl {
     int port = -1;
     bool tls = false;
     std::atomic<bool> loopEnded{false};
+    std::atomic<bool> stopping{false};
 
     mutable std::mutex mutex;
     QMap<QByteArray, Handler> handlers;
@@ -72,7 +74,19 @@ struct HttpPeer::Impl {
         const Answer a = handler ? handler(r) : Answer(404, "no answer set for " + r.path);
         res.status = a.status;
         for (const auto& [name, value] : a.headers) res.set_header(str(name), str(value));
-        res.set_content(str(a.body), str(a.contentType));
+        if (a.dripMs <= 0) {
+            res.set_content(str(a.body), str(a.contentType));
+            return;
+        }
+        res.set_content_provider(
+            size_t(a.body.size()), str(a.contentType),
+            [this, body = a.body, ms = a.dripMs](size_t offset, size_t, httplib::DataSink& sink) {
+                for (int waited = 0; waited < ms; waited += 10) {
+                    if (stopping) return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                return sink.is_writable() && sink.write(body.constData() + offset, 1);
+            });
     }
 
     void start() {
@@ -144,6 +158,7 @@ HttpPeer::~HttpPeer() { stop(); }
 
 void HttpPeer::stop() {
     if (!d->thread.joinable()) return;
+    d->stopping = true;
     d->server->stop();
     d->thread.join();
 }

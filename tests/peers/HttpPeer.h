@@ -37,11 +37,18 @@ struct Answer {
         headers.append({name, value});
         return *this;
     }
+    // Sends the body one byte at a time, this many milliseconds apart: a server that answers
+    // slowly but steadily. The peer stops sending when the client goes or the peer stops.
+    Answer& dripping(int msPerByte) {
+        dripMs = msPerByte;
+        return *this;
+    }
 
     int status;
     QByteArray body;
     QByteArray contentType;
     QList<QPair<QByteArray, QByteArray>> headers;  // extra headers
+    int dripMs = 0;
 };
 
 using Handler = std::function<Answer(const RecordedRequest&)>;

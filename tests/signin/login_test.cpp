@@ -10,6 +10,7 @@
 
 #include "platform/db/MemTable.h"
 #include "platform/sys/AppTitle.h"
+#include "platform/sys/Os.h"
 #include "tests/signin/SignInFixture.h"
 
 namespace {
@@ -122,18 +123,52 @@ const SuccessCase kSuccess[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, SignInSucceeds, ::testing::ValuesIn(kSuccess),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The connections really use TLS when the settings require it.
-TEST_F(SignInTest, CompanyConnectionUsesTls) {
-    ModalScript script;
-    ASSERT_EQ(signIn(script, {kCompany, "ion", "demo123"}), ui::ModalResult::Ok);
-    for (db::Connection* c : {&dmCon->conVyr, &dmCon->conVyrMob, &dmCon->conVyrGen})
-        EXPECT_EQ(c->sslMode, "require") << c->name().toStdString();
-    db::Query q;
-    q.connection = &dmCon->conVyr;
-    q.setSql("select ssl from pg_stat_ssl where pid = pg_backend_pid()");
-    q.open();
-    ASSERT_EQ(q.recordCount(), 1);
-    EXPECT_TRUE(q.asBoolean("ssl"));
+// The sign-in's own TLS step decides: with settings that ask for no TLS, the connections use
+// TLS after a sign-in exactly where the system's rule requires it (Windows), and keep their
+// mode elsewhere. The server accepts both.
+TEST_F(SignInTest, CompanyConnectionUsesTlsWhereTheSignInRequiresIt) {
+    struct Case {
+        const char* defined;
+        std::optional<bool> rule;  // std::nullopt: this system's own
+        const char* mode;
+        bool tls;
+    };
+#ifdef Q_OS_WIN
+    const bool here = true;
+#else
+    const bool here = false;
+#endif
+    const Case cases[] = {
+        {"disable", true, "require", true},
+        {"allow", true, "require", true},
+        {"disable", false, "disable", false},
+        {"disable", std::nullopt, here ? "require" : "disable", here},
+    };
+    struct RestoreRule {
+        ~RestoreRule() { sys::overrideRequireTlsForSignIn(std::nullopt); }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.defined) +
+                     (c.rule ? (*c.rule ? " required" : " not") : " here"));
+        destroyModules();
+        env_.set("WKALVO_DB_SSLMODE", QString::fromLatin1(c.defined));
+        sys::overrideRequireTlsForSignIn(c.rule);
+        createModules();
+        ModalScript script;
+        ASSERT_EQ(signIn(script, {kCompany, "ion", "demo123"}), ui::ModalResult::Ok)
+            << script.errors().join('|').toStdString();
+        for (db::Connection* conn : {&dmCon->conVyr, &dmCon->conVyrMob, &dmCon->conVyrGen})
+            EXPECT_EQ(conn->sslMode, c.mode) << conn->name().toStdString();
+        // The test servers hold the company and the directory databases.
+        for (db::Connection* conn : {&dmCon->conVyr, &dmCon->conVyrMob}) {
+            db::Query q;
+            q.connection = conn;
+            q.setSql("select ssl from pg_stat_ssl where pid = pg_backend_pid()");
+            q.open();
+            ASSERT_EQ(q.recordCount(), 1);
+            EXPECT_EQ(q.asBoolean("ssl"), c.tls) << conn->name().toStdString();
+        }
+    }
 }
 
 // Where the sign-in requires TLS, a weaker defined mode becomes "require" and a mode that

@@ -64,6 +64,8 @@ struct TransportCase {
     const char* name;
     peers::HttpPeer::Scheme scheme;  // of the peer that fails
     bool stopPeer;                   // nothing listens on its port
+    int dripMs;                      // >0: answers a byte at a time, this far apart
+    const char* reason;              // how the message goes on after the server and host
 };
 
 void PrintTo(const TransportCase& c, std::ostream* os) { *os << c.name; }
@@ -73,7 +75,11 @@ class SoundTransportError : public SignInTest,
 
 TEST_P(SoundTransportError, StopsTheShowAndIsNotRetried) {
     peers::HttpPeer failing(GetParam().scheme);
+    for (const QString& name : TmLogin::soundFiles())
+        failing.answer(("/vyrSounds/" + name).toUtf8(),
+                       peers::Answer(200, QByteArray(100, 'x')).dripping(GetParam().dripMs));
     env_.set("WKALVO_SOUNDS_HOST", failing.hostAndPort());
+    env_.set("WKALVO_SOUNDS_TIMEOUT_MS", "1000");  // the limit of the setting, made short
     if (GetParam().stopPeer) failing.stop();
     writeRememberedLogin(kCompany, "ion");
 
@@ -85,9 +91,16 @@ TEST_P(SoundTransportError, StopsTheShowAndIsNotRetried) {
         d->close();
     });
     ASSERT_EQ(script.errors().size(), 1);
-    EXPECT_FALSE(script.errors()[0].isEmpty());
+    EXPECT_TRUE(script.errors()[0].startsWith("Sound file server (" + failing.hostAndPort() +
+                                              "): " + GetParam().reason))
+        << script.errors()[0].toStdString();
     EXPECT_TRUE(QFileInfo::exists(homeFile("beepERR.mp3")));
-    EXPECT_EQ(QFileInfo(homeFile("beepERR.mp3")).size(), 0);
+    // As far as it was written: nothing, or the first bytes of a slow answer.
+    const qint64 leftBehind = QFileInfo(homeFile("beepERR.mp3")).size();
+    if (GetParam().dripMs == 0)
+        EXPECT_EQ(leftBehind, 0);
+    else
+        EXPECT_LT(leftBehind, 100);
     EXPECT_FALSE(QFileInfo::exists(homeFile("beepOK.mp3")));
     EXPECT_FALSE(QFileInfo::exists(homeFile("beepGata.mp3")));
 
@@ -102,12 +115,16 @@ TEST_P(SoundTransportError, StopsTheShowAndIsNotRetried) {
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('|').toStdString();
     EXPECT_EQ(requestedPaths(*sounds_),
               (QStringList{"GET /vyrSounds/beepOK.mp3", "GET /vyrSounds/beepGata.mp3"}));
-    EXPECT_EQ(QFileInfo(homeFile("beepERR.mp3")).size(), 0);
+    EXPECT_EQ(QFileInfo(homeFile("beepERR.mp3")).size(), leftBehind);
 }
 
 const TransportCase kTransport[] = {
-    {"ConnectionRefused", peers::HttpPeer::Scheme::Https, true},
-    {"UntrustedCertificate", peers::HttpPeer::Scheme::UntrustedHttps, false},
+    {"ConnectionRefused", peers::HttpPeer::Scheme::Https, true, 0,
+     "Failed to connect to 127.0.0.1 port"},
+    {"UntrustedCertificate", peers::HttpPeer::Scheme::UntrustedHttps, false, 0,
+     "SSL certificate problem"},
+    {"SlowButSteady", peers::HttpPeer::Scheme::Https, false, 500,
+     "the time limit of 1 s for the request was reached"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SoundTransportError, ::testing::ValuesIn(kTransport),
