@@ -477,6 +477,7 @@ struct DisplayPatternNode : Node {
     FieldType type;
     Pattern pattern;
     QString dateFormat, timeFormat;
+    locale::NumberFormat numberFormat;
     mutable int64_t lastKey = 0;  // dates repeat down a list: format each run once
     mutable bool haveLast = false;
     mutable std::string lastText;
@@ -497,8 +498,10 @@ struct DisplayPatternNode : Node {
                 auto r = std::to_chars(buf, buf + sizeof buf, c.i64(row));
                 return pattern.matches(std::string_view(buf, static_cast<size_t>(r.ptr - buf)), ci);
             }
-            case FieldType::Double:
-                return pattern.matches(Column::formatDouble(c.f64(row), buf), ci);
+            case FieldType::Double: {
+                char text[locale::NumberFormat::kBufferSize];
+                return pattern.matches(numberFormat.format(c.f64(row), text), ci);
+            }
             case FieldType::Boolean:
                 return pattern.matches(c.i32(row) ? "True" : "False", ci);
             case FieldType::Date:

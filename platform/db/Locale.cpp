@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <QTime>
+#include <charconv>
+#include <cstring>
 
 namespace db::locale {
 
@@ -185,5 +187,40 @@ QDateTime parseDateTime(const QString& text) {
         iso = iso.toLocalTime();
     return naive(iso.date(), iso.time());
 }
+
+NumberFormat::NumberFormat() {
+    const QLocale loc;
+    decimal_ = loc.decimalPoint().toStdString();
+    minus_ = loc.negativeSign().toStdString();
+}
+
+std::string_view NumberFormat::format(double v, char (&buf)[kBufferSize]) const {
+    // printf's %.15g: the digits a double holds for sure, exponent only for very large or
+    // small values.
+    char raw[32];
+    const auto r = std::to_chars(raw, raw + sizeof raw, v, std::chars_format::general, 15);
+    size_t n = 0;
+    for (const char* p = raw; p < r.ptr; ++p) {
+        const std::string* swap = *p == '.'                 ? &decimal_
+                                  : (*p == '-' && p == raw) ? &minus_
+                                                            : nullptr;
+        if (swap) {
+            if (n + swap->size() > kBufferSize) break;  // never with the separators of any locale
+            std::memcpy(buf + n, swap->data(), swap->size());
+            n += swap->size();
+        } else if (n < kBufferSize) {
+            buf[n++] = *p;
+        }
+    }
+    return std::string_view(buf, n);
+}
+
+QString NumberFormat::format(double v) const {
+    char buf[kBufferSize];
+    const std::string_view s = format(v, buf);
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString formatNumber(double v) { return NumberFormat().format(v); }
 
 }  // namespace db::locale

@@ -30,7 +30,7 @@ QString cellText(const QVariant& value, db::FieldType type) {
         case db::FieldType::DateTime:
             return db::locale::formatDateTime(value.toDateTime());
         case db::FieldType::Double:
-            return numberLocale().toString(value.toDouble(), 'g', 15);
+            return db::locale::formatNumber(value.toDouble());
         case db::FieldType::Boolean:
             return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         default:
