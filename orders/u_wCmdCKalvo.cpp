@@ -19,6 +19,7 @@
 #include "orders/u_wDocPozAvzC.h"
 #include "orders/u_wDocPozCmdC.h"
 #include "orders/u_wDocPozFactCI.h"
+#include "orders/u_wKalvoDialogGenAvzC.h"
 #include "platform/db/Filter.h"
 #include "platform/db/Locale.h"
 #include "platform/sys/HomePath.h"
@@ -48,6 +49,16 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption) {
 }
 
 db::Query& list() { return dmKalvo->dsDocKalvo; }
+
+// The route filter matches its route as written. "=" reads "%", "*" and "_" as wildcards, so
+// a route holding one (where "NORD_1" would also let "NORD-1" through) is bounded from both
+// sides instead: that compares as text, ignoring case like every filter of the list.
+QString routeFilter(const QString& route) {
+    const QString q = db::quoteFilterValue(route);
+    for (QChar wildcard : {QChar('%'), QChar('*'), QChar('_')})
+        if (route.contains(wildcard)) return QStringLiteral("ruta>=%1 and ruta<=%1").arg(q);
+    return QStringLiteral("ruta=") + q;
+}
 
 }  // namespace
 
@@ -94,6 +105,13 @@ TwCmdCKalvo::TwCmdCKalvo(QWidget* parent) : ui::Form(QStringLiteral("wCmdCKalvo"
     ui::onClick(Button2, [this] { Button2Click(); });
     ui::onClick(Button3, [this] { Button3Click(); });
     ui::onClick(Button4, [this] { Button4Click(); });
+    ui::onClick(ButtonGenAviz, [this] { ButtonGenAvizClick(); });
+    ui::onClick(ButtonGenAvize, [this] { ButtonGenAvizeClick(); });
+    ui::onClick(ButtonScadeStoc, [this] { ButtonScadeStocClick(); });
+    ui::onClick(ButtonScadeStocAnul, [this] { ButtonScadeStocAnulClick(); });
+    ui::onClick(ButtonDelisteazaAviz, [this] { ButtonDelisteazaAvizClick(); });
+    ui::onClick(ButtonDelisteazaFactura, [this] { ButtonDelisteazaFacturaClick(); });
+    ui::onClick(ButtonDeleteAvzC, [this] { ButtonDeleteAvzCClick(); });
 
     FormCreate();
 }
@@ -308,10 +326,9 @@ void TwCmdCKalvo::ButtonFiltreazaRutaClick() {
     if (!ds.isOpen() || ds.isEmpty()) return;
     if (ds.isNull(QStringLiteral("ruta")))
         orders::fail(QStringLiteral("Nu se filtreaza pe valoare null"));
-    ds.setFilter(QStringLiteral("ruta=") +
-                 db::quoteFilterValue(ds.asString(QStringLiteral("ruta"))));
+    ds.setFilter(routeFilter(ds.asString(QStringLiteral("ruta"))));
     ds.setFiltered(true);
-    filteredRoute_ = ds.asString(QStringLiteral("ruta"));
+    if (wKalvoDialogGenAvzC) wKalvoDialogGenAvzC->pRuta = ds.asString(QStringLiteral("ruta"));
     ButtonFiltreazaRuta->setEnabled(false);
     ButtonDefiltreazaRuta->setEnabled(true);
     rebuildGrid();

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "orders/u_wCmdCKalvo_Avize.h"
+#include "orders/u_wCmdCKalvo_Stoc.h"
 #include "platform/ui/Form.h"
 
 class QDateEdit;
@@ -92,6 +94,13 @@ class TwCmdCKalvo : public ui::Form {
     void Button2Click();
     void Button3Click();
     void Button4Click();
+    void ButtonGenAvizClick() { avize_.genereazaAviz(); }
+    void ButtonGenAvizeClick() { avize_.genereazaAvize(); }
+    void ButtonScadeStocClick() { stoc_.scadeStoc(); }
+    void ButtonScadeStocAnulClick() { stoc_.scadeStocAnul(); }
+    void ButtonDelisteazaAvizClick() { stoc_.delisteazaAviz(); }
+    void ButtonDelisteazaFacturaClick() { stoc_.delisteazaFactura(); }
+    void ButtonDeleteAvzCClick() { stoc_.deleteAviz(); }
 
     // ---- shared steps of the commands --------------------------------------------------------
     // Grid rebuild: the grid is filled again from the rows the list's filter lets through; the
@@ -104,9 +113,6 @@ class TwCmdCKalvo : public ui::Form {
     void refreshAndReselect(bool refreshDeliveryNoteLines = true);
     // The route filter is on exactly while "Filtreaza ruta curenta" is disabled.
     bool routeFilterOn() const;
-    // The route the route filter was last turned on for; the delivery-notes dialog's pRuta takes
-    // it from here. Turning the filter off leaves it as it is.
-    const QString& filteredRoute() const { return filteredRoute_; }
 
   protected:
     void FormShow() override;
@@ -118,7 +124,8 @@ class TwCmdCKalvo : public ui::Form {
     void search(const QString& codPartenerDepartament);
     void enableNumberFields(bool on);
 
-    QString filteredRoute_;
+    orders::AvizeCommands avize_{*this};
+    orders::StocCommands stoc_{*this};
 };
 
 extern TwCmdCKalvo* wCmdCKalvo;

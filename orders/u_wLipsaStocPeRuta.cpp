@@ -1,6 +1,111 @@
 #include "orders/u_wLipsaStocPeRuta.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "orders/u_dmKalvo.h"
+#include "platform/ui/ErrorBox.h"
+#include "platform/ui/GridLink.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/Style.h"
+
 TwLipsaStocPeRuta* wLipsaStocPeRuta = nullptr;
 
+namespace {
+
+template <typename W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+}  // namespace
+
 TwLipsaStocPeRuta::TwLipsaStocPeRuta(QWidget* parent)
-    : ui::Form(QStringLiteral("wLipsaStocPeRuta"), parent) {}
+    : ui::Form(QStringLiteral("wLipsaStocPeRuta"), parent) {
+    setClientSize(840, 480);
+
+    Layout1 = named(new QWidget(this), "Layout1");
+    Label1 = named(new QLabel(QStringLiteral("Lipsa stoc pe cod departament si ruta"), Layout1),
+                   "Label1");
+    ui::style::caption(Label1, 15);
+    // Department and route come from the data: shown as they are, never as markup.
+    Label1->setTextFormat(Qt::PlainText);
+    auto* top = new QHBoxLayout(Layout1);
+    top->setContentsMargins(6, 6, 6, 6);
+    top->addWidget(Label1, 1);
+
+    Layout2 = named(new QWidget(this), "Layout2");
+    StringGrid1 = named(new QTableView(Layout2), "StringGrid1");
+    auto* middle = new QVBoxLayout(Layout2);
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->addWidget(StringGrid1);
+
+    Layout3 = named(new QWidget(this), "Layout3");
+    ButtonCancel = named(new QPushButton(QStringLiteral("Cancel"), Layout3), "ButtonCancel");
+    ButtonMergiMaiDeparte = named(new QPushButton(QStringLiteral("Mergi mai departe"), Layout3),
+                                  "ButtonMergiMaiDeparte");
+    ui::setButtonModalResult(ButtonCancel, ui::ModalResult::Cancel);
+    ui::setButtonModalResult(ButtonMergiMaiDeparte, ui::ModalResult::Ok);
+    // Enter cancels: going on must be chosen.
+    ButtonCancel->setDefault(true);
+    auto* bottom = new QHBoxLayout(Layout3);
+    bottom->setContentsMargins(6, 6, 6, 6);
+    bottom->addStretch();
+    bottom->addWidget(ButtonCancel);
+    bottom->addWidget(ButtonMergiMaiDeparte);
+
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(Layout1);
+    main->addWidget(Layout2, 1);
+    main->addWidget(Layout3);
+
+    ui::onClick(ButtonMergiMaiDeparte, [this] { ButtonMergiMaiDeparteClick(); });
+}
+
+void TwLipsaStocPeRuta::bindGrid() {
+    if (LinkGridToDataSourceBindSourceDB1 || !dmKalvo) return;
+    LinkGridToDataSourceBindSourceDB1 =
+        new ui::GridLink(StringGrid1, &dmKalvo->dsLipsaStocPeRuta,
+                         {{"articol", "", 400, true},
+                          {"magazie_sursa", "magazie", 55, true},
+                          {"cant_nec", "cantNecesara", 90, true},
+                          {"cant_disp", "cantDisponibila", 90, true},
+                          {"cant_lipsa", "cantLipsa", 90, true}},
+                         this);
+    LinkGridToDataSourceBindSourceDB1->setObjectName(
+        QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
+    LinkGridToDataSourceBindSourceDB1->setReadOnly(true);
+}
+
+void TwLipsaStocPeRuta::FormShow() {
+    bindGrid();
+    db::Query& ds = dmKalvo->dsLipsaStocPeRuta;
+    ds.setParam(QStringLiteral("pDataIncep"), pDataIncep);
+    ds.setParam(QStringLiteral("pDataSf"), pDataSf);
+    ds.setParam(QStringLiteral("pPartener"), pPartener);
+    ds.setParam(QStringLiteral("pCodPartenerDepartament"), pCodPartenerDepartament);
+    ds.setParam(QStringLiteral("pRuta"), pRuta);
+    try {
+        if (ds.isOpen())
+            ds.refresh();
+        else
+            ds.open();
+    } catch (...) {
+        // Neither the rows nor the title of the previous route may stand for this one.
+        ds.close();
+        Label1->setText(QStringLiteral("Lipsa stoc pe cod departament si ruta"));
+        throw;
+    }
+    Label1->setText((ds.isEmpty() ? QStringLiteral("Stoc suficient la codDepartament = ")
+                                  : QStringLiteral("Lipsa stoc la codDepartament = ")) +
+                    pCodPartenerDepartament + QStringLiteral(", ruta = ") + pRuta);
+}
+
+// The button's modal result closes the window with OK; nothing else to do.
+void TwLipsaStocPeRuta::ButtonMergiMaiDeparteClick() {}

@@ -13,6 +13,8 @@
 #include "orders/u_wDocPozCmdC.h"
 #include "orders/u_wDocPozFactCI.h"
 #include "orders/u_wEstiSigur.h"
+#include "orders/u_wKalvoDialogGenAvzC.h"
+#include "orders/u_wLipsaStocPeRuta.h"
 #include "platform/db/Locale.h"
 
 void OrdersTest::SetUp() {
@@ -30,6 +32,8 @@ void OrdersTest::SetUp() {
     registry_->add(wDocPozFactCI);
     registry_->add(dmEDI);
     registry_->add(wEstiSigur);
+    registry_->add(wKalvoDialogGenAvzC);
+    registry_->add(wLipsaStocPeRuta);
     registry_->createAll();
     testenv::configure(dmCon->conVyr, testenv::companyDb());
     wCmdCKalvo->show();

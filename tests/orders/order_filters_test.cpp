@@ -8,6 +8,7 @@
 
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
+#include "orders/u_wKalvoDialogGenAvzC.h"
 #include "tests/orders/OrdersFixture.h"
 
 namespace {
@@ -39,7 +40,7 @@ TEST_F(RouteFilterTest, ShowsTheCurrentRouteIgnoringCaseAndStoresIt) {
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join("|").toStdString();
     EXPECT_TRUE(routeFilterOn());
     EXPECT_EQ(dmKalvo->dsDocKalvo.filter(), "ruta='Nord'");
-    EXPECT_EQ(wCmdCKalvo->filteredRoute(), "Nord");
+    EXPECT_EQ(wKalvoDialogGenAvzC->pRuta, "Nord");
     // Nord and NORD alike.
     const QStringList nord = expectedOrders("101", 5, "upper(ruta) = 'NORD'");
     EXPECT_EQ(gridOrderNumbers(), nord);
@@ -58,7 +59,7 @@ TEST_F(RouteFilterTest, ShowsTheCurrentRouteIgnoringCaseAndStoresIt) {
     EXPECT_TRUE(routeFilterOff());
     EXPECT_FALSE(dmKalvo->dsDocKalvo.filtered());
     EXPECT_EQ(gridOrderNumbers(), expectedOrders("102"));
-    EXPECT_EQ(wCmdCKalvo->filteredRoute(), "Nord");
+    EXPECT_EQ(wKalvoDialogGenAvzC->pRuta, "Nord");
     EXPECT_TRUE(script.errors().isEmpty());
 }
 
@@ -68,7 +69,7 @@ TEST_F(RouteFilterTest, RouteWithAnApostrophe) {
     click(wCmdCKalvo->ButtonFiltreazaRuta);
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join("|").toStdString();
     EXPECT_EQ(dmKalvo->dsDocKalvo.filter(), "ruta='Drumul lui Ion''s'");
-    EXPECT_EQ(wCmdCKalvo->filteredRoute(), "Drumul lui Ion's");
+    EXPECT_EQ(wKalvoDialogGenAvzC->pRuta, "Drumul lui Ion's");
     const QStringList expected = expectedOrders("101", 5, "ruta = 'Drumul lui Ion''s'");
     EXPECT_GE(expected.size(), 2);
     EXPECT_EQ(gridOrderNumbers(), expected);
@@ -122,7 +123,7 @@ TEST_F(RouteFilterTest, DoesNothingBeforeASearchOrOnAnEmptyList) {
     click(wCmdCKalvo->ButtonFiltreazaRuta);
     EXPECT_TRUE(routeFilterOff());
     EXPECT_FALSE(dmKalvo->dsDocKalvo.filtered());
-    EXPECT_TRUE(wCmdCKalvo->filteredRoute().isEmpty());
+    EXPECT_TRUE(wKalvoDialogGenAvzC->pRuta.isEmpty());
     EXPECT_TRUE(script.shown().isEmpty());
 }
 

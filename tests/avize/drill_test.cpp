@@ -1,0 +1,73 @@
+// The database goes away in the middle of a route batch (a relay in front of the server is
+// cut from the modal seam): each order's error is shown and the walk goes on; a failing list
+// read ends the command with the server's message; notes made before stay.
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/u_dmCon.h"
+#include "orders/u_dmKalvo.h"
+#include "orders/u_wCmdCKalvo.h"
+#include "orders/u_wKalvoDialogGenAvzC.h"
+#include "orders/u_wLipsaStocPeRuta.h"
+#include "tests/avize/AvizeFixture.h"
+#include "tests/avize/TcpProxy.h"
+
+using DrillTest = AvizeTest;
+
+TEST_F(DrillTest, DatabaseGoneMidBatch) {
+    struct Case {
+        const char* name;
+        bool atDialog;  // else at the first order's error box
+    };
+    for (const Case& c :
+         {Case{"gone before the list is read", true}, Case{"gone after the first notes", false}}) {
+        SCOPED_TRACE(c.name);
+        testenv::resetSample();
+        loadBatchSample();
+        testsupport::TcpProxy relay(testenv::host().toLatin1().constData(), testenv::port());
+        dmCon->conVyr.port = relay.port();
+        filterRouteOf("720001");
+        probe.clearShown();
+        probe.onModal("wLipsaStocPeRuta", [](QWidget*) {
+            OrdersTest::click(wLipsaStocPeRuta->ButtonMergiMaiDeparte);
+            return ui::ModalResult::None;
+        });
+        probe.onModal("wKalvoDialogGenAvzC", [&](QWidget*) {
+            if (c.atDialog) relay.close();
+            OrdersTest::click(wKalvoDialogGenAvzC->ButtonGenAvzC);
+            return ui::ModalResult::None;
+        });
+        probe.onMessage = [&](const QString& text) {
+            if (text.startsWith("err =Comanda 720003")) relay.close();
+        };
+        const int notes = noteCount();
+
+        click(wCmdCKalvo->ButtonGenAvize);
+
+        probe.onMessage = nullptr;
+        if (c.atDialog) {
+            ASSERT_EQ(probe.errors().size(), 1);
+            EXPECT_TRUE(probe.errors().first().contains(QString::number(relay.port())))
+                << probe.errors().first().toStdString();
+            EXPECT_TRUE(probe.messages().isEmpty());
+            EXPECT_EQ(noteCount(), notes);
+        } else {
+            // 720001 got its note, 720003 was refused, then the server was gone for 720002,
+            // 720004, the second 720004 and 720006 (720005 has its note).
+            const QStringList m = probe.messages();
+            ASSERT_EQ(m.size(), 6) << m.join("\n").toStdString();
+            EXPECT_TRUE(m[0].startsWith("err =Comanda 720003"));
+            for (int i = 1; i <= 4; ++i) {
+                EXPECT_TRUE(m[i].startsWith("err =")) << m[i].toStdString();
+                EXPECT_TRUE(m[i].contains(QString::number(relay.port()))) << m[i].toStdString();
+            }
+            EXPECT_EQ(m[5], "Terminat Generare avize");
+            EXPECT_TRUE(probe.errors().isEmpty()) << probe.errors().join("|").toStdString();
+            EXPECT_EQ(noteCount(), notes + 1);
+            EXPECT_FALSE(noteOf("720001", 20).isEmpty());
+        }
+        click(wCmdCKalvo->ButtonDefiltreazaRuta);
+        testenv::configure(dmCon->conVyr, testenv::companyDb());
+    }
+}
