@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "orders/Fail.h"
+#include "orders/HeaderFit.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
 #include "platform/ui/ErrorBox.h"
@@ -93,11 +94,12 @@ TwKalvoDialogGenAvzC::TwKalvoDialogGenAvzC(QWidget* parent)
 
 void TwKalvoDialogGenAvzC::bindGrid() {
     if (LinkGridToDataSourceBindSourceDB1 || !dmKalvo) return;
-    LinkGridToDataSourceBindSourceDB1 = new ui::GridLink(StringGrid1, &dmKalvo->dsDelegatiRuta,
-                                                         {{"delegat_nume", "", 250, true},
-                                                          {"transport_mijloc", "", 110, true},
-                                                          {"transport_nr", "", 150, true}},
-                                                         this);
+    const QList<ui::ColumnSpec> columns = orders::fitHeaders({{"delegat_nume", "", 250, true},
+                                                              {"transport_mijloc", "", 110, true},
+                                                              {"transport_nr", "", 150, true}},
+                                                             StringGrid1);
+    LinkGridToDataSourceBindSourceDB1 =
+        new ui::GridLink(StringGrid1, &dmKalvo->dsDelegatiRuta, columns, this);
     LinkGridToDataSourceBindSourceDB1->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
     LinkGridToDataSourceBindSourceDB1->setReadOnly(true);

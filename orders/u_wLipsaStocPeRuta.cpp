@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "orders/HeaderFit.h"
 #include "orders/u_dmKalvo.h"
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/GridLink.h"
@@ -70,14 +71,15 @@ TwLipsaStocPeRuta::TwLipsaStocPeRuta(QWidget* parent)
 
 void TwLipsaStocPeRuta::bindGrid() {
     if (LinkGridToDataSourceBindSourceDB1 || !dmKalvo) return;
+    const QList<ui::ColumnSpec> columns =
+        orders::fitHeaders({{"articol", "", 400, true},
+                            {"magazie_sursa", "magazie", 55, true},
+                            {"cant_nec", "cantNecesara", 90, true},
+                            {"cant_disp", "cantDisponibila", 90, true},
+                            {"cant_lipsa", "cantLipsa", 90, true}},
+                           StringGrid1);
     LinkGridToDataSourceBindSourceDB1 =
-        new ui::GridLink(StringGrid1, &dmKalvo->dsLipsaStocPeRuta,
-                         {{"articol", "", 400, true},
-                          {"magazie_sursa", "magazie", 55, true},
-                          {"cant_nec", "cantNecesara", 90, true},
-                          {"cant_disp", "cantDisponibila", 90, true},
-                          {"cant_lipsa", "cantLipsa", 90, true}},
-                         this);
+        new ui::GridLink(StringGrid1, &dmKalvo->dsLipsaStocPeRuta, columns, this);
     LinkGridToDataSourceBindSourceDB1->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
     LinkGridToDataSourceBindSourceDB1->setReadOnly(true);

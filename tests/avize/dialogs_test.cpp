@@ -1,6 +1,7 @@
 // The delivery-notes dialog on its own: the all-or-none rule of its three fields, the
 // delegates seen on the route, and what each showing resets.
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
 #include "orders/u_wKalvoDialogGenAvzC.h"
+#include "orders/u_wLipsaStocPeRuta.h"
 #include "platform/ui/Modal.h"
 #include "tests/avize/AvizeFixture.h"
 
@@ -115,4 +117,28 @@ TEST_F(DialogGenAvzCTest, DelegatesOfTheRoute) {
     EXPECT_EQ(ui::modal().showModal(wKalvoDialogGenAvzC), ui::ModalResult::Cancel);
     // Showing and cancelling left the stored delegate as it was.
     EXPECT_EQ(dialog().pDelegatNume, "Ionescu Maria");
+}
+
+TEST_F(DialogGenAvzCTest, GridHeadersReadableWhole) {
+    struct Case {
+        QWidget* window;
+        QTableView* grid;
+    };
+    for (const Case& c : {Case{wKalvoDialogGenAvzC, wKalvoDialogGenAvzC->StringGrid1},
+                          Case{wLipsaStocPeRuta, wLipsaStocPeRuta->StringGrid1}}) {
+        SCOPED_TRACE(c.window->objectName().toStdString());
+        probe.onModal(c.window->objectName(), [](QWidget*) { return ui::ModalResult::Cancel; });
+        ui::modal().showModal(c.window);
+        QHeaderView* header = c.grid->horizontalHeader();
+        QFont bold = header->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        ASSERT_GE(header->count(), 3);
+        for (int i = 0; i < header->count(); ++i) {
+            const QString caption =
+                c.grid->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+            EXPECT_GE(header->sectionSize(i), metrics.horizontalAdvance(caption) + 8)
+                << caption.toStdString();
+        }
+    }
 }

@@ -135,7 +135,7 @@ TEST_F(StocTest, UncheckedCommandsOnARowWithoutTheDocument) {
     }
 }
 
-TEST_F(StocTest, DelistingClearsTheMarkAndRefreshesOpenNoteLines) {
+TEST_F(StocTest, DelistingClearsTheMarkOfTheNoteOrTheInvoice) {
     struct Case {
         const char* button;
         const char* order;
