@@ -2,8 +2,10 @@
 // cut from the modal seam): each order's error is shown and the walk goes on; a failing list
 // read ends the command with the server's message; notes made before stay.
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 
 #include "app/u_dmCon.h"
 #include "orders/u_dmKalvo.h"
@@ -16,12 +18,15 @@
 using DrillTest = AvizeTest;
 
 TEST_F(DrillTest, DatabaseGoneMidBatch) {
+    enum class Gone { AtFirstError, AtDialog, BeforeStockWindow };
     struct Case {
         const char* name;
-        bool atDialog;  // else at the first order's error box
+        Gone when;
     };
-    for (const Case& c :
-         {Case{"gone before the list is read", true}, Case{"gone after the first notes", false}}) {
+    // In this order: the stock window has shown a route's stock before it fails to.
+    for (const Case& c : {Case{"gone after the first notes", Gone::AtFirstError},
+                          Case{"gone before the list is read", Gone::AtDialog},
+                          Case{"gone before the stock window", Gone::BeforeStockWindow}}) {
         SCOPED_TRACE(c.name);
         testenv::resetSample();
         loadBatchSample();
@@ -29,30 +34,49 @@ TEST_F(DrillTest, DatabaseGoneMidBatch) {
         dmCon->conVyr.port = relay.port();
         filterRouteOf("720001");
         probe.clearShown();
-        probe.onModal("wLipsaStocPeRuta", [](QWidget*) {
-            OrdersTest::click(wLipsaStocPeRuta->ButtonMergiMaiDeparte);
+        QString stockTitle;
+        int stockRows = -1;
+        probe.onModal("wLipsaStocPeRuta", [&](QWidget*) {
+            stockTitle = wLipsaStocPeRuta->Label1->text();
+            stockRows = wLipsaStocPeRuta->StringGrid1->model()->rowCount();
+            OrdersTest::click(c.when == Gone::BeforeStockWindow
+                                  ? wLipsaStocPeRuta->ButtonCancel
+                                  : wLipsaStocPeRuta->ButtonMergiMaiDeparte);
             return ui::ModalResult::None;
         });
-        probe.onModal("wKalvoDialogGenAvzC", [&](QWidget*) {
-            if (c.atDialog) relay.close();
-            OrdersTest::click(wKalvoDialogGenAvzC->ButtonGenAvzC);
-            return ui::ModalResult::None;
-        });
+        if (c.when != Gone::BeforeStockWindow)
+            probe.onModal("wKalvoDialogGenAvzC", [&](QWidget*) {
+                if (c.when == Gone::AtDialog) relay.close();
+                OrdersTest::click(wKalvoDialogGenAvzC->ButtonGenAvzC);
+                return ui::ModalResult::None;
+            });
         probe.onMessage = [&](const QString& text) {
             if (text.startsWith("err =Comanda 720003")) relay.close();
         };
+        if (c.when == Gone::BeforeStockWindow) relay.close();
         const int notes = noteCount();
 
         click(wCmdCKalvo->ButtonGenAvize);
 
         probe.onMessage = nullptr;
-        if (c.atDialog) {
+        const QString port = QString::number(relay.port());
+        if (c.when == Gone::BeforeStockWindow) {
+            // Neither the title nor the rows of the route shown before stand for this one.
             ASSERT_EQ(probe.errors().size(), 1);
-            EXPECT_TRUE(probe.errors().first().contains(QString::number(relay.port())))
+            EXPECT_TRUE(probe.errors().first().contains(port))
+                << probe.errors().first().toStdString();
+            EXPECT_EQ(stockTitle, "Lipsa stoc pe cod departament si ruta");
+            EXPECT_EQ(stockRows, 0);
+            EXPECT_EQ(wCmdCKalvo->LabelStatusBar->text(), "Canceled...");
+            EXPECT_EQ(noteCount(), notes);
+        } else if (c.when == Gone::AtDialog) {
+            ASSERT_EQ(probe.errors().size(), 1);
+            EXPECT_TRUE(probe.errors().first().contains(port))
                 << probe.errors().first().toStdString();
             EXPECT_TRUE(probe.messages().isEmpty());
             EXPECT_EQ(noteCount(), notes);
         } else {
+            EXPECT_EQ(stockTitle, "Stoc suficient la codDepartament = 101, ruta = NORD_1");
             // 720001 got its note, 720003 was refused, then the server was gone for 720002,
             // 720004, the second 720004 and 720006 (720005 has its note).
             const QStringList m = probe.messages();
@@ -60,7 +84,7 @@ TEST_F(DrillTest, DatabaseGoneMidBatch) {
             EXPECT_TRUE(m[0].startsWith("err =Comanda 720003"));
             for (int i = 1; i <= 4; ++i) {
                 EXPECT_TRUE(m[i].startsWith("err =")) << m[i].toStdString();
-                EXPECT_TRUE(m[i].contains(QString::number(relay.port()))) << m[i].toStdString();
+                EXPECT_TRUE(m[i].contains(port)) << m[i].toStdString();
             }
             EXPECT_EQ(m[5], "Terminat Generare avize");
             EXPECT_TRUE(probe.errors().isEmpty()) << probe.errors().join("|").toStdString();
