@@ -1,0 +1,425 @@
+#include "platform/net/Smtp.h"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "platform/sys/Settings.h"
+
+namespace net {
+
+namespace {
+
+// ---- composing ------------------------------------------------------------------------------
+
+bool isPlainAscii(const QString& s) {
+    for (const QChar c : s)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
+    return true;
+}
+
+// Line breaks inside a header value would start a new header: they become blanks.
+QString oneLine(QString s) {
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s;
+}
+
+// RFC 2047 encoded words ("=?UTF-8?B?...?="), each short enough for a header line, split on
+// character boundaries and folded onto continuation lines.
+QByteArray encodedWords(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    qsizetype start = 0;
+    while (start < utf8.size()) {
+        qsizetype end = qMin(start + 45, utf8.size());
+        // Never cut a UTF-8 sequence: back off over continuation bytes.
+        while (end < utf8.size() && end > start + 1 && (uchar(utf8[end]) & 0xC0) == 0x80) --end;
+        if (!out.isEmpty()) out += "\r\n ";
+        out += "=?UTF-8?B?" + utf8.mid(start, end - start).toBase64() + "?=";
+        start = end;
+    }
+    return out;
+}
+
+bool isAtext(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::strchr("!#$%&'*+-/=?^_`{|}~", c) != nullptr;
+}
+
+// A display name as a phrase: atoms as they are, other ASCII quoted, the rest encoded words.
+QByteArray phrase(const QString& name) {
+    const QString n = oneLine(name).trimmed();
+    if (!isPlainAscii(n)) return encodedWords(n);
+    const QByteArray a = n.toLatin1();
+    bool atoms = true;
+    for (qsizetype i = 0; i < a.size() && atoms; ++i)
+        atoms = isAtext(a[i]) || (a[i] == ' ' && a[i - 1] != ' ');
+    if (atoms) return a;
+    QByteArray q = "\"";
+    for (char c : a) {
+        if (c == '"' || c == '\\') q += '\\';
+        q += c;
+    }
+    return q + '"';
+}
+
+void checkAddress(const QString& address) {
+    if (address.isEmpty()) throw SmtpError("Mail: an address is empty", 0);
+    for (const QChar c : address)
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7F || c == QLatin1Char('<') ||
+            c == QLatin1Char('>') || c == QLatin1Char(','))
+            throw SmtpError(
+                ("Mail: the address \"" + oneLine(address) + "\" is not valid").toStdString(), 0);
+}
+
+QByteArray mailbox(const MailAddress& a) {
+    checkAddress(a.address);
+    const QByteArray address = a.address.toUtf8();
+    if (oneLine(a.name).trimmed().isEmpty()) return address;
+    return phrase(a.name) + " <" + address + '>';
+}
+
+QByteArray wrapBase64(const QByteArray& data) {
+    const QByteArray b64 = data.toBase64();
+    QByteArray out;
+    out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
+    for (qsizetype i = 0; i < b64.size(); i += 76) {
+        out += b64.mid(i, 76);
+        out += "\r\n";
+    }
+    return out;
+}
+
+QByteArray crlfLines(const QString& text) {
+    QByteArray utf8 = text.toUtf8();
+    utf8.replace("\r\n", "\n");
+    utf8.replace('\r', '\n');
+    utf8.replace("\n", "\r\n");
+    if (!utf8.endsWith("\r\n")) utf8 += "\r\n";
+    return utf8;
+}
+
+QByteArray quotedParameter(const QByteArray& name, const QString& value) {
+    const QString v = oneLine(value);
+    if (isPlainAscii(v)) {
+        QByteArray q = name + "=\"";
+        for (char c : v.toLatin1()) {
+            if (c == '"' || c == '\\') q += '\\';
+            q += c;
+        }
+        return q + '"';
+    }
+    // RFC 2231: charset, empty language, percent-encoded octets.
+    return name + "*=UTF-8''" + v.toUtf8().toPercentEncoding();
+}
+
+QByteArray randomHex(int bytes) {
+    QByteArray raw(bytes, Qt::Uninitialized);
+    for (char& c : raw) c = char(QRandomGenerator::system()->bounded(256));
+    return raw.toHex();
+}
+
+// ---- sending --------------------------------------------------------------------------------
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
+        if (rc != CURLE_OK) throw SmtpError(curl_easy_strerror(rc), rc);
+    });
+}
+
+struct EasyDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+// What one exchange saw of the server, for the sign-in decision and for the error text. The
+// client's own lines are only looked at for their command word: they hold the credentials.
+struct Exchange {
+    QByteArray upload;
+    qsizetype sent = 0;
+    QByteArray caFile;
+    QList<QByteArray> ehloLines;  // the answer to the last EHLO
+    bool inEhlo = false;
+    bool authSent = false;
+    QByteArray lastReply;
+
+    bool offersLogin() const {
+        for (const QByteArray& line : ehloLines) {
+            const QList<QByteArray> words = line.mid(4).trimmed().toUpper().split(' ');
+            if (!words.isEmpty() && (words[0] == "AUTH" || words[0] == "AUTH=LOGIN") &&
+                (words.contains("LOGIN") || words[0] == "AUTH=LOGIN"))
+                return true;
+        }
+        return false;
+    }
+};
+
+int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* ex = static_cast<Exchange*>(user);
+    QByteArray text(data, qsizetype(size));
+    if (type == CURLINFO_HEADER_OUT) {
+        const QByteArray word = text.left(5).toUpper();
+        if (word.startsWith("EHLO")) {
+            ex->ehloLines.clear();
+            ex->inEhlo = true;
+        } else {
+            ex->inEhlo = false;
+            if (word.startsWith("AUTH ")) ex->authSent = true;
+        }
+    } else if (type == CURLINFO_HEADER_IN) {
+        for (QByteArray line : text.split('\n')) {
+            while (line.endsWith('\r')) line.chop(1);
+            if (line.isEmpty()) continue;
+            ex->lastReply = line;
+            if (ex->inEhlo) ex->ehloLines.append(line);
+        }
+    }
+    return 0;
+}
+
+size_t onRead(char* buffer, size_t size, size_t count, void* user) {
+    auto* ex = static_cast<Exchange*>(user);
+    const qsizetype n = qMin(qsizetype(size * count), ex->upload.size() - ex->sent);
+    std::memcpy(buffer, ex->upload.constData() + ex->sent, size_t(n));
+    ex->sent += n;
+    return size_t(n);
+}
+
+CURLcode addCaFile(CURL*, void* sslContext, void* user) {
+    const auto* ex = static_cast<const Exchange*>(user);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+    const int ok = X509_STORE_load_file(store, ex->caFile.constData());
+#else
+    const int ok = X509_STORE_load_locations(store, ex->caFile.constData(), nullptr);
+#endif
+    if (ok != 1) {
+        ERR_clear_error();
+        return CURLE_SSL_CACERT_BADFILE;
+    }
+    return CURLE_OK;
+}
+
+void checkHost(const QString& host) {
+    if (host.trimmed().isEmpty()) throw SmtpError("Mail server: no host is configured", 0);
+    for (const QChar c : host)
+        if (c.unicode() <= 0x20 || QStringLiteral("/@?#\\").contains(c))
+            throw SmtpError(
+                ("Mail server \"" + oneLine(host) + "\": not a host name").toStdString(), 0);
+}
+
+QString serverName(const SmtpOptions& o) {
+    const QString host = o.host.contains(QLatin1Char(':')) ? '[' + o.host + ']' : o.host;
+    return host + ':' + QString::number(o.port);
+}
+
+enum class Outcome { Sent, NoLoginOffered };
+
+Outcome perform(const SmtpOptions& o, bool signIn, const QByteArray& from,
+                const QList<QByteArray>& to, const QByteArray& composed) {
+    initCurlOnce();
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!easy) throw SmtpError("Mail: cannot create a handle", CURLE_FAILED_INIT);
+    CURL* h = easy.get();
+    char errorText[CURL_ERROR_SIZE] = {0};
+    Exchange ex;
+    ex.upload = composed;
+
+    const QString hostPart = o.host.contains(QLatin1Char(':')) ? '[' + o.host + ']' : o.host;
+    const QByteArray url = "smtp://" + hostPart.toUtf8() + ':' + QByteArray::number(o.port);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp");
+#else
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS, long(CURLPROTO_SMTP));
+#endif
+    curl_easy_setopt(h, CURLOPT_USE_SSL,
+                     long(o.requireStartTls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
+    curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(o.connectTimeoutMs));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(o.timeoutMs));
+
+    const QString caFile =
+        o.caFile.isEmpty() ? sys::setting(QStringLiteral("tls/ca_file")) : o.caFile;
+    if (!caFile.isEmpty()) {
+        ex.caFile = QFile::encodeName(caFile);
+        if (curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, addCaFile) == CURLE_OK) {
+            curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &ex);
+        } else {
+            curl_easy_setopt(h, CURLOPT_CAINFO, ex.caFile.constData());
+            curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
+        }
+    }
+
+    const QByteArray user = o.user.toUtf8();
+    const QByteArray password = o.password.toUtf8();
+    if (signIn) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+        curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    }
+
+    const QByteArray mailFrom = '<' + from + '>';
+    curl_easy_setopt(h, CURLOPT_MAIL_FROM, mailFrom.constData());
+    std::unique_ptr<curl_slist, SlistDeleter> rcpt;
+    QList<QByteArray> rcptText;
+    for (const QByteArray& a : to) rcptText.append('<' + a + '>');
+    for (const QByteArray& a : rcptText) {
+        curl_slist* grown = curl_slist_append(rcpt.get(), a.constData());
+        if (!grown) throw std::bad_alloc();
+        (void)rcpt.release();
+        rcpt.reset(grown);
+    }
+    curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt.get());
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, onRead);
+    curl_easy_setopt(h, CURLOPT_READDATA, &ex);
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(composed.size()));
+    // The debug stream is where the server's EHLO answer can be seen; nothing of it is logged.
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, onDebug);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &ex);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+
+    const CURLcode rc = curl_easy_perform(h);
+    if (rc == CURLE_OK) return Outcome::Sent;
+    if (rc == CURLE_LOGIN_DENIED && signIn && !ex.authSent && !ex.offersLogin())
+        return Outcome::NoLoginOffered;
+    QString reason = QString::fromUtf8(errorText[0] != '\0' ? errorText : curl_easy_strerror(rc));
+    if (rc == CURLE_SSL_CACERT_BADFILE && !ex.caFile.isEmpty())
+        reason = QStringLiteral("cannot read the CA file ") + caFile;
+    // The server's own words say more than libcurl's summary of a refused step.
+    const bool refusal = rc == CURLE_LOGIN_DENIED || rc == CURLE_SEND_ERROR ||
+                         rc == CURLE_WEIRD_SERVER_REPLY || rc == CURLE_USE_SSL_FAILED;
+    if (refusal && !ex.lastReply.isEmpty() && ex.lastReply[0] >= '4' && ex.lastReply[0] <= '5' &&
+        !reason.contains(QString::fromUtf8(ex.lastReply)))
+        reason += QStringLiteral(" (") + QString::fromUtf8(ex.lastReply) + ')';
+    throw SmtpError(("Mail server " + serverName(o) + ": " + reason).toStdString(), rc);
+}
+
+}  // namespace
+
+QByteArray contentTypeForFile(const QString& fileName) {
+    static const QHash<QString, QByteArray> types{
+        {"pdf", "application/pdf"},
+        {"txt", "text/plain"},
+        {"csv", "text/csv"},
+        {"htm", "text/html"},
+        {"html", "text/html"},
+        {"xml", "application/xml"},
+        {"json", "application/json"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},
+        {"zip", "application/zip"},
+        {"doc", "application/msword"},
+        {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {"xls", "application/vnd.ms-excel"},
+        {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+    };
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    return types.value(ext, "application/octet-stream");
+}
+
+QByteArray composeMessage(const MailMessage& m, const QDateTime& date,
+                          const QByteArray& messageId) {
+    QByteArray out;
+    out += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + "\r\n";
+    out += "From: " + mailbox(m.from) + "\r\n";
+    QByteArray to;
+    for (const MailAddress& a : m.to) {
+        if (!to.isEmpty()) to += ",\r\n ";
+        to += mailbox(a);
+    }
+    out += "To: " + to + "\r\n";
+    const QString subject = oneLine(m.subject);
+    out +=
+        "Subject: " + (isPlainAscii(subject) ? subject.toLatin1() : encodedWords(subject)) + "\r\n";
+    QByteArray id = messageId;
+    if (id.isEmpty()) {
+        const qsizetype at = m.from.address.lastIndexOf(QLatin1Char('@'));
+        const QByteArray domain =
+            at >= 0 ? m.from.address.mid(at + 1).toUtf8() : QByteArray("wkalvo.local");
+        id = randomHex(8) + '.' + randomHex(8) + '@' + domain;
+    }
+    out += "Message-ID: <" + id + ">\r\n";
+    out += "MIME-Version: 1.0\r\n";
+
+    const QByteArray body = crlfLines(m.body);
+    bool sevenBit = true;
+    for (const QByteArray& line : body.split('\n'))
+        if (line.size() > 998) sevenBit = false;
+    for (char c : body)
+        if (uchar(c) > 0x7E) sevenBit = false;
+    const QByteArray textPart =
+        "Content-Type: text/plain; charset=UTF-8\r\n" +
+        (sevenBit ? "Content-Transfer-Encoding: 7bit\r\n\r\n" + body
+                  : "Content-Transfer-Encoding: base64\r\n\r\n" + wrapBase64(body));
+
+    if (m.attachments.isEmpty()) return out + textPart;
+
+    const QByteArray boundary = "=_wKalvo_" + randomHex(12);
+    out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    out += "--" + boundary + "\r\n" + textPart;
+    for (const QString& path : m.attachments) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw SmtpError(
+                ("Mail: cannot read the attachment \"" + path + "\": " + file.errorString())
+                    .toStdString(),
+                0);
+        const QByteArray data = file.readAll();
+        const QString name = QFileInfo(path).fileName();
+        out += "--" + boundary + "\r\n";
+        out += "Content-Type: " + contentTypeForFile(name) + "; " + quotedParameter("name", name) +
+               "\r\n";
+        out += "Content-Disposition: attachment; " + quotedParameter("filename", name) + "\r\n";
+        out += "Content-Transfer-Encoding: base64\r\n\r\n";
+        out += wrapBase64(data);
+    }
+    out += "--" + boundary + "--\r\n";
+    return out;
+}
+
+void sendMail(const SmtpOptions& options, const QString& from, const QStringList& to,
+              const QByteArray& composed) {
+    checkHost(options.host);
+    checkAddress(from);
+    if (to.isEmpty()) throw SmtpError("Mail: no recipient", 0);
+    QList<QByteArray> rcpt;
+    for (const QString& a : to) {
+        checkAddress(a);
+        rcpt.append(a.toUtf8());
+    }
+    const bool signIn = !options.user.isEmpty();
+    if (perform(options, signIn, from.toUtf8(), rcpt, composed) == Outcome::NoLoginOffered)
+        perform(options, false, from.toUtf8(), rcpt, composed);
+}
+
+void sendMail(const SmtpOptions& options, const MailMessage& message) {
+    QStringList to;
+    for (const MailAddress& a : message.to) to << a.address;
+    checkHost(options.host);
+    sendMail(options, message.from.address, to, composeMessage(message));
+}
+
+}  // namespace net

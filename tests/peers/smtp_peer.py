@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""A mail server for the tests, on 127.0.0.1 and a free port, built on aiosmtpd.
+
+It prints the port it listens on as its first line of output, then serves until it is
+terminated. Every command it receives goes into the log file as one JSON object per line:
+{"session": n, "tls": bool, "command": "EHLO", "arg": "..."}; a sign-in adds
+{"session": n, "auth": mechanism, "user": ..., "password": ...}; a message adds
+{"session": n, "mail_from": ..., "rcpt_tos": [...], "data_b64": ...} with the bytes as received
+(dot-stuffing undone).
+
+Options: --cert/--key (STARTTLS offered with these; without them no STARTTLS), --auth
+(mechanisms offered after STARTTLS, comma separated, or "none"), --user/--password (the account
+accepted; any other sign-in is refused with 535), --close-in-data (the connection is closed after
+the first line of message data).
+"""
+
+import argparse
+import asyncio
+import base64
+import json
+import ssl
+import sys
+
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+ALL_MECHANISMS = {"LOGIN", "PLAIN"}
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--log", required=True)
+    p.add_argument("--cert")
+    p.add_argument("--key")
+    p.add_argument("--auth", default="LOGIN,PLAIN")
+    p.add_argument("--user", default="")
+    p.add_argument("--password", default="")
+    p.add_argument("--close-in-data", action="store_true")
+    args = p.parse_args()
+
+    log = open(args.log, "a", encoding="utf-8")
+    sessions = [0]
+
+    def write(entry):
+        log.write(json.dumps(entry) + "\n")
+        log.flush()
+
+    offered = {m.strip().upper() for m in args.auth.split(",") if m.strip()}
+    offered.discard("NONE")
+    excluded = list(ALL_MECHANISMS - offered)
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        if isinstance(auth_data, LoginPassword):
+            user = auth_data.login.decode("utf-8", "replace")
+            password = auth_data.password.decode("utf-8", "replace")
+        else:
+            user, password = "", ""
+        write({"session": session.number, "auth": mechanism, "user": user,
+               "password": password})
+        ok = user == args.user and password == args.password
+        return AuthResult(success=ok, handled=False)
+
+    class Handler:
+        async def handle_EHLO(self, server, session, envelope, hostname, responses):
+            session.host_name = hostname
+            # No mechanism left: no AUTH line at all, as a server without sign-in answers.
+            return [r for r in responses if r.strip() != "250-AUTH"]
+
+        async def handle_DATA(self, server, session, envelope):
+            write({"session": session.number, "mail_from": envelope.mail_from,
+                   "rcpt_tos": envelope.rcpt_tos,
+                   "data_b64": base64.b64encode(envelope.original_content or b"").decode()})
+            return "250 Message accepted"
+
+    tls = None
+    if args.cert:
+        tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        tls.load_cert_chain(args.cert, args.key)
+
+    class RecordingSMTP(SMTP):
+        def __init__(self, *a, **kw):
+            super().__init__(*a, **kw)
+            sessions[0] += 1
+            self.number = sessions[0]
+            for name, method in list(self._smtp_methods.items()):
+                self._smtp_methods[name] = self._recorded(name, method)
+
+        def _create_session(self):
+            s = super()._create_session()
+            s.number = self.number
+            return s
+
+        def _recorded(self, name, method):
+            async def run(arg):
+                write({"session": self.number, "tls": self._tls_protocol is not None,
+                       "command": name, "arg": arg})
+                if name == "DATA" and args.close_in_data and self.envelope.rcpt_tos:
+                    await self.push("354 End data with <CR><LF>.<CR><LF>")
+                    await self._reader.readline()
+                    self.transport.close()
+                    return
+                return await method(arg)
+            return run
+
+    loop = asyncio.new_event_loop()
+    asyncio.set_event_loop(loop)
+
+    def factory():
+        return RecordingSMTP(Handler(), hostname="peer.test", tls_context=tls,
+                             authenticator=authenticator, auth_require_tls=tls is not None,
+                             auth_exclude_mechanism=excluded, loop=loop)
+
+    server = loop.run_until_complete(loop.create_server(factory, "127.0.0.1", 0))
+    print(server.sockets[0].getsockname()[1], flush=True)
+    try:
+        loop.run_forever()
+    finally:
+        server.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
