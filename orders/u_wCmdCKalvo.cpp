@@ -112,6 +112,11 @@ TwCmdCKalvo::TwCmdCKalvo(QWidget* parent) : ui::Form(QStringLiteral("wCmdCKalvo"
     ui::onClick(ButtonDelisteazaAviz, [this] { ButtonDelisteazaAvizClick(); });
     ui::onClick(ButtonDelisteazaFactura, [this] { ButtonDelisteazaFacturaClick(); });
     ui::onClick(ButtonDeleteAvzC, [this] { ButtonDeleteAvzCClick(); });
+    ui::onClick(ButtonPrintFactura, [this] { ButtonPrintFacturaClick(); });
+    ui::onClick(ButtonPrintFacturi, [this] { ButtonPrintFacturiClick(); });
+    ui::onClick(ButtonPrintAvize, [this] { ButtonPrintAvizeClick(); });
+    ui::onClick(ButtonEmailAvize, [this] { ButtonEmailAvizeClick(); });
+    ui::onClick(ButtonExportComenzi, [this] { ButtonExportComenziClick(); });
 
     FormCreate();
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "orders/u_wCmdCKalvo_Avize.h"
+#include "orders/u_wCmdCKalvo_Print.h"
 #include "orders/u_wCmdCKalvo_Stoc.h"
 #include "platform/ui/Form.h"
 
@@ -101,6 +102,11 @@ class TwCmdCKalvo : public ui::Form {
     void ButtonDelisteazaAvizClick() { stoc_.delisteazaAviz(); }
     void ButtonDelisteazaFacturaClick() { stoc_.delisteazaFactura(); }
     void ButtonDeleteAvzCClick() { stoc_.deleteAviz(); }
+    void ButtonPrintFacturaClick() { printCommands.ButtonPrintFacturaClick(); }
+    void ButtonPrintFacturiClick() { printCommands.ButtonPrintFacturiClick(); }
+    void ButtonPrintAvizeClick() { printCommands.ButtonPrintAvizeClick(); }
+    void ButtonEmailAvizeClick() { printCommands.ButtonEmailAvizeClick(); }
+    void ButtonExportComenziClick() { printCommands.ButtonExportComenziClick(); }
 
     // ---- shared steps of the commands --------------------------------------------------------
     // Grid rebuild: the grid is filled again from the rows the list's filter lets through; the
@@ -126,6 +132,7 @@ class TwCmdCKalvo : public ui::Form {
 
     orders::AvizeCommands avize_{*this};
     orders::StocCommands stoc_{*this};
+    orders::CmdCKalvoPrint printCommands{*this};
 };
 
 extern TwCmdCKalvo* wCmdCKalvo;

@@ -1,0 +1,147 @@
+#include "orders/u_wCmdCKalvo_Print.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QLabel>
+
+#include "documents/u_fmxProcedures.h"
+#include "orders/u_dmKalvo.h"
+#include "orders/u_wCmdCKalvo.h"
+#include "platform/db/Csv.h"
+#include "platform/sys/Shell.h"
+#include "platform/ui/Modal.h"
+
+namespace orders {
+
+namespace {
+
+const QString kInvoiceReport = QStringLiteral("rFactCI_Brindal_LD_Kalvo");
+const QString kInvoicePrefix = QStringLiteral("BrindalLD_Fact_");
+const QString kNoteReport = QStringLiteral("rAvzC_KMTR_DConf");
+const QString kNotePrefix = QStringLiteral("BrindalLD_Aviz_");
+constexpr int kPauseAfterPrintMs = 3000;
+
+db::Query& list() { return dmKalvo->dsDocKalvo; }
+
+// A pure date as the procedures take it: midnight, read by them as UTC.
+QDateTime documentDate(const QDate& d) { return QDateTime(d, QTime(0, 0), Qt::UTC); }
+
+class BusyCursor {
+  public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+bool unsafeInFileName(QChar c) {
+    return c.unicode() < 32 || c.unicode() == 127 || QStringLiteral("/\\:*?\"<>|").contains(c);
+}
+
+}  // namespace
+
+QString CmdCKalvoPrint::pdfFileName(const QString& prefix, const QDate& date,
+                                    const QString& number) {
+    QString safe = number;
+    for (qsizetype i = 0; i < safe.size(); ++i) {
+        const bool dotRun = safe[i] == QLatin1Char('.') &&
+                            ((i > 0 && number[i - 1] == QLatin1Char('.')) ||
+                             (i + 1 < number.size() && number[i + 1] == QLatin1Char('.')));
+        if (unsafeInFileName(safe[i]) || dotRun) safe[i] = QLatin1Char('_');
+    }
+    return prefix + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_nr_") + safe;
+}
+
+QString CmdCKalvoPrint::fetchInvoice(bool markListed) {
+    db::Query& ds = list();
+    const QDate date = ds.asDate(QStringLiteral("data_doc_factc"));
+    const QString number = ds.asString(QStringLiteral("nr_doc_factc"));
+    return fmxProcedures->printDocNume(
+        documentDate(date), ds.asString(QStringLiteral("tip_doc_factc")), number, markListed,
+        kInvoiceReport, pdfFileName(kInvoicePrefix, date, number), QStringLiteral("open"), 0);
+}
+
+QString CmdCKalvoPrint::fetchDeliveryNote(bool markListed) {
+    db::Query& ds = list();
+    const QDate date = ds.asDate(QStringLiteral("data_doc_avzc"));
+    const QString number = ds.asString(QStringLiteral("nr_doc_avzc"));
+    return fmxProcedures->printDocNume(
+        documentDate(date), ds.asString(QStringLiteral("tip_doc_avzc")), number, markListed,
+        kNoteReport, pdfFileName(kNotePrefix, date, number), QStringLiteral("open"), 0);
+}
+
+void CmdCKalvoPrint::reloadForBatch() {
+    list().refresh();
+    w_.rebuildGrid();
+    list().first();
+}
+
+// A delivery note that has no invoice yet.
+bool CmdCKalvoPrint::takesDeliveryNote() const {
+    return !list().isNull(QStringLiteral("data_doc_avzc")) &&
+           list().isNull(QStringLiteral("data_doc_factc"));
+}
+
+void CmdCKalvoPrint::ButtonPrintFacturaClick() {
+    if (list().isNull(QStringLiteral("data_doc_factc"))) return;
+    sys::shell().open(fetchInvoice(true));
+}
+
+void CmdCKalvoPrint::ButtonPrintFacturiClick() {
+    db::Query& ds = list();
+    reloadForBatch();
+    // Ends on the last row: no return to the first, no second rebuild.
+    while (!ds.isEmpty() && !ds.eof()) {
+        if (!ds.isNull(QStringLiteral("data_doc_factc"))) {
+            sys::printPdf(fetchInvoice(true));
+            sys::sleepMs(kPauseAfterPrintMs);
+        }
+        ds.next();
+    }
+}
+
+void CmdCKalvoPrint::ButtonPrintAvizeClick() {
+    db::Query& ds = list();
+    reloadForBatch();
+    while (!ds.isEmpty() && !ds.eof()) {
+        if (takesDeliveryNote()) {
+            const QString path = fetchDeliveryNote(true);
+            for (int copy = 0; copy < 2; ++copy) {
+                sys::printPdf(path);
+                sys::sleepMs(kPauseAfterPrintMs);
+            }
+        }
+        ds.next();
+    }
+    ds.first();
+    w_.rebuildGrid();
+}
+
+void CmdCKalvoPrint::ButtonEmailAvizeClick() {
+    db::Query& ds = list();
+    reloadForBatch();
+    while (!ds.isEmpty() && !ds.eof()) {
+        if (takesDeliveryNote()) fmxProcedures->sendMailVYR_Kalvo(fetchDeliveryNote(false));
+        ds.next();
+    }
+    ds.first();
+    w_.rebuildGrid();
+    ui::showMessage(QStringLiteral("Terminat trimitere mail"));
+}
+
+void CmdCKalvoPrint::ButtonExportComenziClick() {
+    ui::SaveDialogRequest request;
+    request.filter = QStringLiteral("*.csv");
+    request.fileName = QStringLiteral("exportComenziKALVO.csv");
+    request.initialDir = QDir::tempPath();
+    const QString path = ui::modal().saveFileName(request);
+    if (path.isEmpty()) return;
+    {
+        BusyCursor busy;
+        db::exportCsv(list(), path);
+    }
+    w_.LabelStatusBar->setText(QStringLiteral("s-au exportat comenzile in fisierul ") + path);
+}
+
+}  // namespace orders
