@@ -32,7 +32,10 @@ QString mailSetting(const char* key, const QString& defaultValue = QString()) {
 }  // namespace
 
 TfmxProcedures::TfmxProcedures(QWidget* parent)
-    : ui::Form(QStringLiteral("fmxProcedures"), parent) {}
+    : ui::Form(QStringLiteral("fmxProcedures"), parent) {
+    HTTPRIOprintDoc.httpOptions = VyrWebReportService::VyrWebReportClient::defaultHttpOptions();
+    mailOptions.timeoutMs = net::timeoutSetting(QStringLiteral("mail/timeout_ms"), 120000);
+}
 
 QByteArray TfmxProcedures::fetchReport(const QDateTime& pDataDoc, const QString& pTipDoc,
                                        const QString& pNrDoc, bool pDaNuMarcheazaListarea,
