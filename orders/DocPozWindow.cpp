@@ -61,6 +61,18 @@ void DocPozWindow::refreshOrOpen(db::Query& q) {
         q.open();
 }
 
+void DocPozWindow::refreshOrOpen(const QList<db::Query*>& queries) {
+    db::ErrorList errors;
+    for (db::Query* q : queries) {
+        try {
+            refreshOrOpen(*q);
+        } catch (const db::Error& e) {
+            errors.add(q->name(), e.message());
+        }
+    }
+    errors.throwIfAny();
+}
+
 void DocPozWindow::postAndClose(QList<db::Query*> queries) {
     std::exception_ptr error;
     for (db::Query* q : queries) {

@@ -38,6 +38,9 @@ class DocPozWindow : public ui::Form {
 
     // Refreshes an open query, opens a closed one.
     static void refreshOrOpen(db::Query& q);
+    // The same for each query, every one tried even when another fails; the errors go on to the
+    // error box together, each once.
+    static void refreshOrOpen(const QList<db::Query*>& queries);
     // Closes q; an edit still pending is posted first, and when it cannot be posted the error
     // goes on to the error box after the query was closed all the same.
     static void postAndClose(QList<db::Query*> queries);

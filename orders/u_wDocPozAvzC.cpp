@@ -44,8 +44,7 @@ void TwDocPozAvzC::Edit1Exit() {
 
 void TwDocPozAvzC::FormShow() {
     bind();
-    refreshOrOpen(dmKalvo->dsDocAvzC_Kalvo);
-    refreshOrOpen(dmKalvo->dsDocPozAvzCKalvo);
+    refreshOrOpen({&dmKalvo->dsDocAvzC_Kalvo, &dmKalvo->dsDocPozAvzCKalvo});
 }
 
 void TwDocPozAvzC::FormClose() {

@@ -42,7 +42,16 @@ void Dataset::checkOpen() const {
 void Dataset::open() {
     if (isOpen()) return;
     RowStore fresh;
-    fetch(fresh);  // throws: the dataset stays closed
+    try {
+        fetch(fresh);  // throws: the dataset stays closed
+    } catch (const Error&) {
+        if (!isDetail()) throw;
+        // Open and empty: the next move of the master fetches it again.
+        state_ = State::Browse;
+        emit stateChanged();
+        showNoRows();
+        throw;
+    }
     store_ = std::move(fresh);
     order_.resize(store_.rowCount());
     for (int i = 0; i < store_.rowCount(); ++i) order_[i] = i;
@@ -55,7 +64,7 @@ void Dataset::open() {
     eof_ = bof_ = false;
     emit stateChanged();
     emit rowsReset();
-    emit currentChanged();
+    currentMoved();
 }
 
 void Dataset::close() {
@@ -69,14 +78,19 @@ void Dataset::close() {
     state_ = State::Inactive;
     emit stateChanged();
     emit rowsReset();
-    emit currentChanged();
+    currentMoved();
 }
 
 void Dataset::refresh() {
     checkOpen();
     checkBrowse();
     RowStore fresh;
-    fetch(fresh);
+    try {
+        fetch(fresh);
+    } catch (const Error&) {
+        if (isDetail()) showNoRows();
+        throw;
+    }
     store_ = std::move(fresh);
     order_.resize(store_.rowCount());
     for (int i = 0; i < store_.rowCount(); ++i) order_[i] = i;
@@ -86,7 +100,55 @@ void Dataset::refresh() {
     cur_ = visible_.empty() ? -1 : std::clamp(keep, 0, static_cast<int>(visible_.size()) - 1);
     eof_ = bof_ = false;
     emit rowsReset();
+    currentMoved();
+}
+
+void Dataset::showNoRows() {
+    store_.reset(defs_);
+    order_.clear();
+    visible_.clear();
+    cur_ = -1;
+    eof_ = bof_ = false;
+    emit rowsReset();
+    try {
+        currentMoved();
+    } catch (const Error&) {
+        // The details of a dataset without rows ask the server nothing; the error that emptied
+        // this one is the one to report.
+    }
+}
+
+// ---- details --------------------------------------------------------------------------------
+
+void Dataset::addDetail(Dataset* detail) {
+    if (!detail || detail == this) return;
+    for (const QPointer<Dataset>& d : details_)
+        if (d == detail) return;
+    details_.emplace_back(detail);
+}
+
+void Dataset::removeDetail(Dataset* detail) {
+    details_.erase(
+        std::remove_if(details_.begin(), details_.end(),
+                       [detail](const QPointer<Dataset>& d) { return !d || d == detail; }),
+        details_.end());
+}
+
+void Dataset::currentMoved() {
     emit currentChanged();
+    if (details_.empty()) return;
+    // Every detail is tried, whatever the others do; the operator hears of each failure once.
+    const std::vector<QPointer<Dataset>> details = details_;
+    ErrorList errors;
+    for (const QPointer<Dataset>& d : details) {
+        if (!d) continue;
+        try {
+            d->followMaster();
+        } catch (const Error& e) {
+            errors.add(d->objectName(), e.message());
+        }
+    }
+    errors.throwIfAny();
 }
 
 // ---- filter -------------------------------------------------------------------------------
@@ -120,7 +182,7 @@ void Dataset::refilter() {
     auto it = std::find(visible_.begin(), visible_.end(), phys);
     cur_ = visible_.empty() ? -1 : (it != visible_.end() ? int(it - visible_.begin()) : 0);
     emit rowsReset();
-    emit currentChanged();
+    currentMoved();
 }
 
 void Dataset::setFilter(const QString& expression) {
@@ -159,7 +221,7 @@ int Dataset::recordCount() const { return isOpen() ? static_cast<int>(visible_.s
 void Dataset::setCurrentInternal(int row, bool notify) {
     if (row == cur_) return;
     cur_ = row;
-    if (notify) emit currentChanged();
+    if (notify) currentMoved();
 }
 
 void Dataset::setCurrentRow(int row) {
@@ -365,7 +427,7 @@ void Dataset::append() {
     if (onNewRecord) onNewRecord(*this);
     emit stateChanged();
     emit rowsReset();
-    emit currentChanged();
+    currentMoved();
 }
 
 void Dataset::insert() {
@@ -389,7 +451,7 @@ void Dataset::insert() {
     if (onNewRecord) onNewRecord(*this);
     emit stateChanged();
     emit rowsReset();
-    emit currentChanged();
+    currentMoved();
 }
 
 static QVariant convertTo(const FieldDef& fd, const QVariant& v) {
@@ -515,7 +577,7 @@ void Dataset::cancel() {
         if (cur_ >= static_cast<int>(visible_.size())) cur_ = static_cast<int>(visible_.size()) - 1;
         emit stateChanged();
         emit rowsReset();
-        emit currentChanged();
+        currentMoved();
     } else if (state_ == State::Edit) {
         state_ = State::Browse;
         buf_.clear();
@@ -543,7 +605,7 @@ void Dataset::remove() {
     order_.erase(std::find(order_.begin(), order_.end(), phys));
     if (cur_ >= static_cast<int>(visible_.size())) cur_ = static_cast<int>(visible_.size()) - 1;
     emit rowsReset();
-    emit currentChanged();
+    currentMoved();
 }
 
 std::vector<QVariant> Dataset::writeInsert(const std::vector<QVariant>& values) { return values; }

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -80,6 +81,12 @@ class Dataset : public QObject {
     // First visible row whose field equals value exactly (case-sensitive); moves there.
     bool locate(const QString& field, const QVariant& value);
 
+    // Datasets that follow this one's current row (a detail query registers itself). After every
+    // move or change of the rows each of them follows, even when another fails; their errors
+    // then leave the operation that moved this one, together, once each.
+    void addDetail(Dataset* detail);
+    void removeDetail(Dataset* detail);
+
     // Client-side filter.
     void setFilter(const QString& expression);  // compiled now; throws on a malformed expression
     const QString& filter() const { return filterText_; }
@@ -118,6 +125,12 @@ class Dataset : public QObject {
                                               const std::vector<QVariant>& values,
                                               const std::vector<bool>& changed);
     virtual void writeDelete(const std::vector<QVariant>& oldValues);
+    // A detail: called after its master moved or changed its rows; throws db::Error when it
+    // could not follow.
+    virtual void followMaster() {}
+    // A detail shows no rows after a failed fetch (never its previous master row's), and a
+    // failed open leaves it open and empty, so the next move of the master fetches it again.
+    virtual bool isDetail() const { return false; }
 
     RowStore& store() { return store_; }
     const RowStore& store() const { return store_; }
@@ -129,6 +142,8 @@ class Dataset : public QObject {
     void checkOpen() const;
 
   private:
+    void currentMoved();  // currentChanged, then the details follow
+    void showNoRows();    // after a detail's failed fetch
     void rebuildVisible();
     void refilter();
     void setCurrentInternal(int row, bool notify);
@@ -151,6 +166,8 @@ class Dataset : public QObject {
     bool filtered_ = false;
     bool caseInsensitive_ = false;
     bool filtering_ = false;
+
+    std::vector<QPointer<Dataset>> details_;
 
     std::vector<QVariant> buf_;  // edit buffer of the current row
     std::vector<bool> changed_;

@@ -30,4 +30,38 @@ inline QString messageLines(const QString& raw) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// The errors of several steps that must all be tried (the details following one move of their
+// master): each distinct message once, after the names of those that met it.
+class ErrorList {
+  public:
+    void add(const QString& who, const QString& message) {
+        QString text = message;
+        if (text.startsWith(who + QStringLiteral(": "))) text.remove(0, who.size() + 2);
+        for (Item& item : items_) {
+            if (item.message == text) {
+                if (!item.names.contains(who)) item.names << who;
+                return;
+            }
+        }
+        items_.append(Item{{who}, text});
+    }
+    bool isEmpty() const { return items_.isEmpty(); }
+    QString message() const {
+        QStringList parts;
+        for (const Item& item : items_)
+            parts << item.names.join(QStringLiteral(", ")) + QStringLiteral(": ") + item.message;
+        return parts.join(QLatin1Char('\n'));
+    }
+    void throwIfAny() const {
+        if (!isEmpty()) throw Error(message());
+    }
+
+  private:
+    struct Item {
+        QStringList names;
+        QString message;
+    };
+    QList<Item> items_;
+};
+
 }  // namespace db

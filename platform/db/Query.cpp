@@ -129,11 +129,15 @@ void Query::setSql(const QString& sql) {
     params_.addFromSql(sql);
 }
 
+Query::~Query() {
+    if (master_) master_->removeDetail(this);
+}
+
 void Query::setMaster(Dataset* master, const QStringList& masterFields) {
-    if (master_) disconnect(master_, nullptr, this, nullptr);
+    if (master_) master_->removeDetail(this);
     master_ = master;
     masterFields_ = masterFields;
-    if (master) connect(master, &Dataset::currentChanged, this, &Query::followMaster);
+    if (master) master->addDetail(this);
 }
 
 bool Query::masterKeyNull() const {
@@ -144,7 +148,25 @@ bool Query::masterKeyNull() const {
 }
 
 void Query::followMaster() {
-    if (isOpen()) refresh();
+    if (!isOpen()) return;
+    // A line edited for the previous master row is written first; when it cannot be, it is
+    // dropped and said so, and the rows of the new master row are shown all the same.
+    QString postError;
+    if (editing()) {
+        try {
+            post();
+        } catch (const Error& e) {
+            postError = e.message();
+            cancel();
+        }
+    }
+    try {
+        refresh();
+    } catch (const Error& e) {
+        if (postError.isEmpty()) throw;
+        throw Error(postError + QLatin1Char('\n') + e.message());
+    }
+    if (!postError.isEmpty()) throw Error(postError);
 }
 
 void Query::fetch(RowStore& store) {

@@ -17,6 +17,7 @@ class Query : public Dataset {
     Q_OBJECT
 public:
     explicit Query(const QString& name = QString(), QObject* parent = nullptr);
+    ~Query() override;
 
     Connection* connection = nullptr;
     void setSql(const QString& sql);
@@ -47,9 +48,10 @@ protected:
                                       const std::vector<QVariant>& values,
                                       const std::vector<bool>& changed) override;
     void writeDelete(const std::vector<QVariant>& oldValues) override;
+    void followMaster() override;
+    bool isDetail() const override { return !master_.isNull(); }
 
 private:
-    void followMaster();
     bool masterKeyNull() const;
     QStringList keyColumns(Session& s);
     

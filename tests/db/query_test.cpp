@@ -268,3 +268,82 @@ TEST_F(DataLayerTest, CursorWalksTheVisibleRows) {
     EXPECT_EQ(q.recordCount(), 0);
     EXPECT_TRUE(q.eof());
 }
+
+TEST_F(DataLayerTest, EveryDetailFollowsEachMoveAndAFailedOneShowsNoRows) {
+    db::Query master("dsMaster");
+    master.connection = &con;
+    master.setSql("select * from dl_item order by nr");
+    master.setFieldDefs(itemFields());
+    const db::FieldDefs lineFields{FieldDef::of("k", FieldType::Date, true),
+                                   FieldDef::str("kind", 7, true), FieldDef::str("nr", 15, true),
+                                   FieldDef::of("scv", FieldType::Integer, true),
+                                   FieldDef::str("art", 20)};
+    // dsPicky fails for the order A2 only (a division by zero on the server); dsPlain never does.
+    db::Query picky("dsPicky"), plain("dsPlain");
+    picky.setSql(
+        "select k, kind, nr, scv, art from dl_line where k = :k and kind = :kind and nr = :nr "
+        "and 1 / (case when :nr = 'A2' then 0 else 1 end) = 1 order by scv");
+    plain.setSql(
+        "select k, kind, nr, scv, art from dl_line where k = :k and kind = :kind and nr = :nr "
+        "order by scv");
+    for (db::Query* q : {&picky, &plain}) {
+        q->connection = &con;
+        q->setFieldDefs(lineFields);
+        q->setMaster(&master, {"k", "kind", "nr"});
+    }
+    master.open();
+    picky.open();
+    plain.open();
+    ASSERT_EQ(column(picky, "art"), (QStringList{"mere", "pere"}));
+
+    struct Step {
+        const char* order;
+        QStringList picky, plain;
+        const char* error;  // "" when the move succeeds
+    } steps[] = {
+        {"A2", {}, {"prune"}, "dsPicky: division by zero"},  // the other detail still follows
+        {"A1", {"mere", "pere"}, {"mere", "pere"}, ""},      // and the failed one comes back
+        {"A2", {}, {"prune"}, "dsPicky: division by zero"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.order);
+        QString error;
+        try {
+            master.locate("nr", s.order);
+        } catch (const db::Error& e) {
+            error = e.message();
+        }
+        EXPECT_EQ(master.asString("nr"), s.order);  // the master moved all the same
+        EXPECT_EQ(error, s.error);
+        EXPECT_EQ(column(picky, "art"), s.picky);
+        EXPECT_EQ(column(plain, "art"), s.plain);
+    }
+
+    // Both details fail alike: the message comes once, naming both.
+    db::Connection nowhere = con;
+    nowhere.port = 1;
+    picky.connection = plain.connection = &nowhere;
+    try {
+        master.locate("nr", "A1");
+        ADD_FAILURE() << "no error with the server away";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.message(),
+                  QString("dsPicky, dsPlain: connection to server at \"%1\", port 1 failed: "
+                          "Connection refused\nIs the server running on that host and accepting "
+                          "TCP/IP connections?")
+                      .arg(con.server));
+    }
+    EXPECT_EQ(picky.recordCount(), 0);
+    EXPECT_EQ(plain.recordCount(), 0);
+
+    // A detail opened while the server is away is open and empty, and follows once it is back.
+    plain.close();
+    EXPECT_THROW(plain.open(), db::Error);
+    EXPECT_TRUE(plain.isOpen());
+    EXPECT_EQ(plain.recordCount(), 0);
+    picky.connection = plain.connection = &con;
+    master.locate("nr", "B10");
+    master.locate("nr", "A1");
+    EXPECT_EQ(column(plain, "art"), (QStringList{"mere", "pere"}));
+    EXPECT_EQ(column(picky, "art"), (QStringList{"mere", "pere"}));
+}

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/u_dmCon.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
 #include "orders/u_wDocPozAvzC.h"
@@ -43,6 +44,25 @@ void showAllThree() {
     for (QPushButton* b : {wCmdCKalvo->Button2, wCmdCKalvo->Button3, wCmdCKalvo->Button4})
         QTest::mouseClick(b, Qt::LeftButton);
 }
+
+// Moves the order grid to the order nrDoc with a click on its row, as the operator does.
+bool clickOrder(const QString& nrDoc) {
+    const int row = OrdersTest::gridOrderNumbers().indexOf(nrDoc);
+    if (row < 0) return false;
+    QTableView* grid = wCmdCKalvo->StringGrid1;
+    const QModelIndex cell = grid->model()->index(row, 2);
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    return OrdersTest::selectedRow(grid) == row;
+}
+
+// The company database out of reach the way a stopped server is: nothing listens on the port.
+struct DatabaseAway {
+    DatabaseAway() : port(dmCon->conVyr.port) { dmCon->conVyr.port = 1; }
+    ~DatabaseAway() { back(); }
+    void back() { dmCon->conVyr.port = port; }
+    int port;
+};
 
 }  // namespace
 
@@ -183,4 +203,52 @@ TEST_F(DocLinesTest, EditableColumnsAndEditsWrittenToTheDatabase) {
                               "nr_doc = '900009'"),
               "KALVO Turda");
     EXPECT_FALSE(dmKalvo->dsDocAvzC_Kalvo.editing());
+}
+
+TEST_F(DocLinesTest, WithTheDatabaseAwayEveryWindowIsTriedEmptiedAndFollowsAgainOnceItIsBack) {
+    click(wCmdCKalvo->ButtonCauta101);
+    showAllThree();  // order 700009: lines, a note and an invoice
+    ASSERT_FALSE(articles(wDocPozFactCI->StringGrid1).isEmpty());
+    script.clearShown();
+    const QString refused = "connection to server at \"" + dmCon->conVyr.server +
+                            "\", port 1 failed: Connection refused\nIs the server running on "
+                            "that host and accepting TCP/IP connections?";
+
+    DatabaseAway away;
+    // Each move: one error box naming every query that failed once, and no window shows the
+    // order left behind. 700015 has no invoice: its window asks nothing.
+    const struct {
+        const char* order;
+        const char* failed;
+    } moves[] = {
+        {"700027", "dsDocPozCmdCKalvo, dsDocPozAvzCKalvo, dsDocPozFactCIKalvo, dsDocAvzC_Kalvo"},
+        {"700015", "dsDocPozCmdCKalvo, dsDocPozAvzCKalvo, dsDocAvzC_Kalvo"},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.order);
+        ASSERT_TRUE(clickOrder(move.order));
+        EXPECT_EQ(script.errors(), QStringList{QString(move.failed) + ": " + refused + "."});
+        script.clearShown();
+        for (DocPozWindow* w :
+             {static_cast<DocPozWindow*>(wDocPozCmdC), static_cast<DocPozWindow*>(wDocPozAvzC),
+              static_cast<DocPozWindow*>(wDocPozFactCI)})
+            EXPECT_EQ(w->StringGrid1->model()->rowCount(), 0) << w->objectName().toStdString();
+        EXPECT_EQ(wDocPozAvzC->Edit1->text(), "");
+    }
+
+    // The note's window, opened while the database is away, shows nothing and says so once.
+    wDocPozAvzC->close();
+    click(wCmdCKalvo->Button3);
+    EXPECT_TRUE(wDocPozAvzC->isVisible());
+    EXPECT_EQ(script.errors(), QStringList{"dsDocAvzC_Kalvo, dsDocPozAvzCKalvo: " + refused + "."});
+    script.clearShown();
+
+    // Back again: the next move shows that order's documents in every window.
+    away.back();
+    ASSERT_TRUE(clickOrder("700009"));
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join("|").toStdString();
+    EXPECT_EQ(articles(wDocPozCmdC->StringGrid1), expectedArticles("Cmd_C", "700009"));
+    EXPECT_EQ(articles(wDocPozAvzC->StringGrid1), expectedArticles("AVZ_C", "900009"));
+    EXPECT_EQ(articles(wDocPozFactCI->StringGrid1), expectedArticles("FactCI", "500009"));
+    EXPECT_FALSE(wDocPozAvzC->Edit1->text().isEmpty());
 }
