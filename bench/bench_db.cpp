@@ -1,15 +1,22 @@
 // The data-access layer on 100 000 order rows of the view's shape: opening the order query
 // against a bare libpq fetch of the same rows, re-filtering by a number prefix, the CSV export,
-// and the memory an open query holds against the size of its rows' text.
+// the memory an open query holds against the size of its rows' text, and the peak memory while
+// it opens (each open in a process of its own, its resident high-water mark from /proc).
 //
 // Needs the test server: bash tools/testdb.sh start /tmp/kdb && source /tmp/kdb/env
 // The first run adds the benchmark orders (sample_bench) to the test company database.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 
 #include "orders/u_dmKalvo.h"
 #include "platform/db/Csv.h"
@@ -78,6 +85,68 @@ void openOrders(db::Query& q) {
     q.open();
 }
 
+// The bare library call: the order statement's rows in one libpq result; returns their text's
+// size (bytes of every value as libpq gives it).
+size_t bareFetch() {
+    const auto sql = db::parseNamedSql(kOrderSql);
+    db::Params p;
+    for (const QString& n : sql.names) p.add(n);
+    setOrderParams(p);
+    QList<QByteArray> values;
+    for (const QString& n : sql.names) values << db::paramText(p.byName(n).value);
+    auto session = connection().connect();
+    std::vector<const char*> ptrs;
+    for (const QByteArray& v : values) ptrs.push_back(v.constData());
+    PGresult* res = PQexecParams(session->pg(), sql.text.constData(), ptrs.size(), nullptr,
+                                 ptrs.data(), nullptr, nullptr, 0);
+    size_t bytes = 0;
+    const int rows = PQntuples(res), cols = PQnfields(res);
+    for (int r = 0; r < rows; ++r)
+        for (int f = 0; f < cols; ++f) bytes += PQgetlength(res, r, f);
+    PQclear(res);
+    return bytes;
+}
+
+// A line of /proc/self/status in kB ("VmRSS:", "VmHWM:").
+long long statusKb(const char* key) {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(strlen(key))).trimmed().split(' ')[0].toLongLong();
+    return -1;
+}
+
+// How far the resident memory of a fresh child process rises above where it stood when work
+// began (bytes): freed memory is handed back first and the high-water mark reset, so earlier
+// runs neither hide nor inflate the peak.
+long long peakRise(const std::function<void()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        malloc_trim(0);
+        QFile clear("/proc/self/clear_refs");
+        long long rise = -1;
+        if (clear.open(QIODevice::WriteOnly) && clear.write("5") == 1) {
+            clear.close();
+            const long long base = statusKb("VmRSS:");
+            work();
+            rise = (statusKb("VmHWM:") - base) * 1024;
+        }
+        if (write(fds[1], &rise, sizeof rise) != sizeof rise) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    long long rise = -1;
+    if (read(fds[0], &rise, sizeof rise) != sizeof rise) rise = -1;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return rise;
+}
+
 void BM_BareLibpqFetch(benchmark::State& state) {
     ensureRows();
     db::Connection& c = connection();
@@ -118,6 +187,56 @@ void BM_OpenOrderQuery(benchmark::State& state) {
     state.counters["store_bytes"] = q.rows().memoryBytes();
 }
 BENCHMARK(BM_OpenOrderQuery)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The two side by side, alternating, so both see the same server and machine load: the time
+// of an open over the bare fetch's.
+void BM_OpenOverBareFetch(benchmark::State& state) {
+    ensureRows();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration bare{}, open{};
+    db::Query q("dsDocKalvo");
+    openOrders(q);
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(bareFetch());
+        const auto t1 = Clock::now();
+        q.close();
+        q.open();
+        open += Clock::now() - t1;
+        bare += t1 - t0;
+    }
+    state.counters["open_over_bare"] =
+        std::chrono::duration<double>(open) / std::chrono::duration<double>(bare);
+    state.counters["rows"] = q.recordCount();
+}
+BENCHMARK(BM_OpenOverBareFetch)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+
+// Peak memory: of the bare fetch and of an open, each against the rows' text; what the open
+// keeps afterwards against the same.
+void BM_PeakMemoryOfAnOpen(benchmark::State& state) {
+    ensureRows();
+    const double text = static_cast<double>(bareFetch());
+    long long bare = 0, open = 0;
+    size_t kept = 0;
+    for (auto _ : state) {
+        bare = peakRise([] { benchmark::DoNotOptimize(bareFetch()); });
+        open = peakRise([] {
+            db::Query q("dsDocKalvo");
+            openOrders(q);
+            benchmark::DoNotOptimize(q.recordCount());
+        });
+        db::Query q("dsDocKalvo");
+        openOrders(q);
+        kept = q.rows().memoryBytes();
+    }
+    state.counters["text_MB"] = text / 1e6;
+    state.counters["bare_peak_MB"] = bare / 1e6;
+    state.counters["open_peak_MB"] = open / 1e6;
+    state.counters["open_peak_x_text"] = open / text;
+    state.counters["bare_peak_x_text"] = bare / text;
+    state.counters["kept_x_text"] = kept / text;
+}
+BENCHMARK(BM_PeakMemoryOfAnOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RefilterByNumberPrefix(benchmark::State& state) {
     ensureRows();
