@@ -2,8 +2,11 @@
 
 #include <QLocale>
 #include <QTime>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace db::locale {
 
@@ -194,13 +197,72 @@ NumberFormat::NumberFormat() {
     minus_ = loc.negativeSign().toStdString();
 }
 
+namespace {
+
+// printf's %.15g in the C locale: the digits a double holds for sure, trailing zeros dropped,
+// an exponent only below 1e-4 or from 1e15 on. Returns the end of the text written to out.
+char* printG15(double v, char* out, char* end) {
+    // The shortest digits that read back as v are fast to find; when there are at most 15 of
+    // them they are exactly what rounding to 15 digits gives (a double carries more than 15
+    // digits), so only longer ones (results of arithmetic such as 0.1 + 0.2) need the slower
+    // rounding conversion. Subnormal values carry fewer digits: always the slow way.
+    if (v != 0 && std::fabs(v) < std::numeric_limits<double>::min())
+        return std::to_chars(out, end, v, std::chars_format::general, 15).ptr;
+    char sci[40];
+    const auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+    const char* e = std::find(sci, r.ptr, 'e');
+    if (r.ec != std::errc() || e == r.ptr)  // nan, inf
+        return std::to_chars(out, end, v, std::chars_format::general, 15).ptr;
+    char digits[20];
+    int n = 0;
+    const char* p = sci;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    for (; p < e; ++p) {
+        if (*p == '.') continue;
+        if (n == 17) return std::to_chars(out, end, v, std::chars_format::general, 15).ptr;
+        digits[n++] = *p;
+    }
+    if (n > 15) return std::to_chars(out, end, v, std::chars_format::general, 15).ptr;
+    int exp = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exp);
+
+    char* o = out;
+    if (negative) *o++ = '-';
+    if (exp < -4 || exp >= 15) {
+        *o++ = digits[0];
+        if (n > 1) {
+            *o++ = '.';
+            for (int i = 1; i < n; ++i) *o++ = digits[i];
+        }
+        *o++ = 'e';
+        *o++ = exp < 0 ? '-' : '+';
+        const int a = exp < 0 ? -exp : exp;
+        if (a < 10) *o++ = '0';
+        return std::to_chars(o, end, a).ptr;
+    }
+    if (exp < 0) {
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = -1; i > exp; --i) *o++ = '0';
+        for (int i = 0; i < n; ++i) *o++ = digits[i];
+        return o;
+    }
+    for (int i = 0; i <= exp; ++i) *o++ = i < n ? digits[i] : '0';
+    if (n > exp + 1) {
+        *o++ = '.';
+        for (int i = exp + 1; i < n; ++i) *o++ = digits[i];
+    }
+    return o;
+}
+
+}  // namespace
+
 std::string_view NumberFormat::format(double v, char (&buf)[kBufferSize]) const {
-    // printf's %.15g: the digits a double holds for sure, exponent only for very large or
-    // small values.
-    char raw[32];
-    const auto r = std::to_chars(raw, raw + sizeof raw, v, std::chars_format::general, 15);
+    char raw[40];
+    const char* end = printG15(v, raw, raw + sizeof raw);
     size_t n = 0;
-    for (const char* p = raw; p < r.ptr; ++p) {
+    for (const char* p = raw; p < end; ++p) {
         const std::string* swap = *p == '.'                 ? &decimal_
                                   : (*p == '-' && p == raw) ? &minus_
                                                             : nullptr;

@@ -3,6 +3,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/db/Locale.h"
 #include "platform/ui/CellText.h"
@@ -76,4 +79,53 @@ TEST_F(FilterDialogTest, NumberColumnFiltersByTheTextTheGridShows) {
         EXPECT_EQ(numbers(), c.shown);
     }
     EXPECT_TRUE(script->errors().isEmpty()) << script->errors().join('\n').toStdString();
+}
+
+namespace {
+QString printfG15(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return QString::fromLatin1(buf);
+}
+}  // namespace
+
+// The number form is the C library's %.15g with the regional separators; checked against it
+// over values of every magnitude, short and long.
+TEST(NumberText, MatchesPrintfOverManyValues) {
+    LocaleGuard guard(QLocale::c());
+    uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed >> 11;
+    };
+    int checked = 0;
+    for (int i = 0; i < 200000; ++i) {
+        double v;
+        switch (i % 4) {
+            case 0:  // money: cents
+                v = static_cast<double>(static_cast<int64_t>(next() % 100000000) - 50000000) / 100;
+                break;
+            case 1:  // any bit pattern that is a finite number
+                do {
+                    const uint64_t bits = next() << 11 | next() >> 42;
+                    std::memcpy(&v, &bits, sizeof v);
+                } while (!std::isfinite(v));
+                break;
+            case 2:  // a few digits at every scale
+                v = static_cast<double>(next() % 100000) * std::pow(10.0, int(next() % 44) - 22);
+                break;
+            default:  // arithmetic results with long expansions
+                v = static_cast<double>(next() % 1000) / 7.0 + 0.1 * (next() % 10);
+                break;
+        }
+        const QString expected = printfG15(v);
+        ASSERT_EQ(db::locale::formatNumber(v), expected)
+            << QString::asprintf("%.17g", v).toStdString();
+        ++checked;
+    }
+    EXPECT_EQ(checked, 200000);
+    for (double v : {0.0, -0.0, 1e15, 999999999999999.0, 1e-4, 9.99999999999999e-5, 1e-5, 5e-324,
+                     1.7976931348623157e308, 100.0, 0.30000000000000004}) {
+        EXPECT_EQ(db::locale::formatNumber(v), printfG15(v));
+    }
 }
