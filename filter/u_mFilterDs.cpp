@@ -56,8 +56,8 @@ TmFilterDs::TmFilterDs(QWidget* parent) : ui::Form(QStringLiteral("mFilterDs"), 
 
     ComboBoxFilter = new QComboBox(GroupBox1);
     ComboBoxFilter->setObjectName(QStringLiteral("ComboBoxFilter"));
-    ComboBoxFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ComboBoxFilter->setMinimumContentsLength(14);
+    // Wide enough for the longest column name of the caller's list.
+    ComboBoxFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     EditFilter = new QLineEdit(GroupBox1);
     EditFilter->setObjectName(QStringLiteral("EditFilter"));

@@ -386,3 +386,18 @@ TEST_F(FilterDialogTest, LongTextsAreKeptWholeInTheFilterAndTheRememberedRow) {
     EXPECT_LE(mFilterDs->width(), 700);
     EXPECT_TRUE(script->errors().isEmpty()) << script->errors().join('\n').toStdString();
 }
+
+TEST_F(FilterDialogTest, AColumnMissingFromTheDatasetIsAClearError) {
+    FilterCaller odd(QStringLiteral("wColoanaLipsa"), invoices.get(),
+                     {{"nr_doc", "", 80}, {"nu_exista", "", 80}});
+    odd.show();
+    activate(&odd);
+    click(odd.ButtonFilter);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mFilterDs));
+    type(mFilterDs->EditFilter, "5001");
+    choose("nu_exista");
+    EXPECT_EQ(script->errors(), QStringList{"dsFacturi: Field 'nu_exista' not found."});
+    EXPECT_TRUE(mFilterDs->isVisible());
+    EXPECT_EQ(invoices->filter(), "nr_doc like '5001%'");
+    EXPECT_EQ(odd.shown(0), QStringList{"5001"});
+}
