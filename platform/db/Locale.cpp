@@ -208,6 +208,21 @@ char* printG15(double v, char* out, char* end) {
     // rounding conversion. Subnormal values carry fewer digits: always the slow way.
     if (v != 0 && std::fabs(v) < std::numeric_limits<double>::min())
         return std::to_chars(out, end, v, std::chars_format::general, 15).ptr;
+    // Amounts in whole cents, the common case in lists of documents: when cents / 100 reads
+    // back as v, it has few enough digits to be the 15-digit rounding itself.
+    if (std::fabs(v) < 1e13 && !std::signbit(v)) {
+        const long long cents = std::llround(v * 100);
+        if (static_cast<double>(cents) / 100 == v) {
+            char* o = std::to_chars(out, end, cents / 100).ptr;
+            const int frac = static_cast<int>(cents % 100);
+            if (frac) {
+                *o++ = '.';
+                *o++ = static_cast<char>('0' + frac / 10);
+                if (frac % 10) *o++ = static_cast<char>('0' + frac % 10);
+            }
+            return o;
+        }
+    }
     char sci[40];
     const auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
     const char* e = std::find(sci, r.ptr, 'e');
