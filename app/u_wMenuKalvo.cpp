@@ -7,7 +7,11 @@
 #include "app/u_dmCon.h"
 #include "app/u_mLogin.h"
 #include "orders/u_wCmdCKalvo.h"
+#include "orders/u_wKalvoFact.h"
+#include "orders/u_wKalvoPL.h"
+#include "orders/u_wKalvoRute.h"
 #include "platform/ui/ErrorBox.h"
+#include "platform/ui/Navigator.h"
 #include "platform/ui/Style.h"
 
 TwMenuKalvo* wMenuKalvo = nullptr;
@@ -106,11 +110,15 @@ void TwMenuKalvo::mLoginModalResult(ui::ModalResult result) {
 
 void TwMenuKalvo::Button2Click() { showWindow(wCmdCKalvo); }
 
-// The routes, work-points and invoices windows are wired here when they are built: the routes
-// command first puts its window in browse mode (navigator shown, select button hidden, grid
-// editable).
-void TwMenuKalvo::Button3Click() {}
+// Browse mode: the work-points window may have left the routes window in select mode.
+void TwMenuKalvo::Button3Click() {
+    if (!wKalvoRute) return;
+    wKalvoRute->BindNavigator1->setVisible(true);
+    wKalvoRute->ButtonSelecteaza->setVisible(false);
+    wKalvoRute->setStringGrid1ReadOnly(false);
+    showWindow(wKalvoRute);
+}
 
-void TwMenuKalvo::Button4Click() {}
+void TwMenuKalvo::Button4Click() { showWindow(wKalvoPL); }
 
-void TwMenuKalvo::Button5Click() {}
+void TwMenuKalvo::Button5Click() { showWindow(wKalvoFact); }

@@ -1,0 +1,169 @@
+// The routes window from the menu (browse: keeping the routes of table ruta) and from the
+// work-points window (select: read-only, "Selecteaza"), and the menu's three window buttons.
+
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+#include "app/u_wMenuKalvo.h"
+#include "orders/u_dmKalvo.h"
+#include "orders/u_wKalvoFact.h"
+#include "orders/u_wKalvoPL.h"
+#include "orders/u_wKalvoRute.h"
+#include "platform/ui/GridLink.h"
+#include "platform/ui/Navigator.h"
+#include "tests/rute_pl_fact/WindowsFixture.h"
+
+namespace {
+
+using ui::NavButton;
+
+QToolButton* nav(NavButton b) { return wKalvoRute->BindNavigator1->button(b); }
+
+QTableView* grid() { return wKalvoRute->StringGrid1; }
+
+// What the operator can do in the grid's route name cell of the first row.
+bool nameCellEditable() {
+    return grid()->model()->flags(grid()->model()->index(0, 1)).testFlag(Qt::ItemIsEditable);
+}
+bool checkBoxEditable() {
+    return grid()->model()->flags(grid()->model()->index(0, 2)).testFlag(Qt::ItemIsUserCheckable);
+}
+
+struct Mode {
+    bool navigator, selecteaza, editable;
+};
+Mode modeShown() {
+    return {!wKalvoRute->BindNavigator1->isHidden(), !wKalvoRute->ButtonSelecteaza->isHidden(),
+            nameCellEditable() && checkBoxEditable()};
+}
+
+QString routeRow(const QString& ruta) {
+    return WindowsTest::sql(
+        "select den_ruta || '|' || eu_punct_lucru || '|' || coalesce(discontinued::text, 'null') "
+        "from ruta where ruta = $1",
+        {ruta});
+}
+
+// Types into a grid cell the way the cell editor commits it.
+void setCell(int row, int column, const QString& text) {
+    grid()->model()->setData(grid()->model()->index(row, column), text, Qt::EditRole);
+}
+
+}  // namespace
+
+using RoutesWindowTest = WindowsTest;
+
+TEST_F(RoutesWindowTest, MenuShowsBrowseModeAgainAfterASelectModeUse) {
+    signedIn();
+    click(wMenuKalvo->Button3);
+    ASSERT_TRUE(wKalvoRute->isVisible());
+    EXPECT_EQ(column(grid(), 0),
+              QStringList({"Centru", "Drumul lui Ion's", "NORD", "Nord", "Sud", "Vest"}));
+    Mode m = modeShown();
+    EXPECT_TRUE(m.navigator);
+    EXPECT_FALSE(m.selecteaza);
+    EXPECT_TRUE(m.editable);
+    wKalvoRute->close();
+
+    click(wMenuKalvo->Button4);
+    ASSERT_TRUE(wKalvoPL->isVisible());
+    Mode inSelect{};
+    script.onModal("wKalvoRute", [&](QWidget*) {
+        inSelect = modeShown();
+        return ui::ModalResult::Cancel;  // the close box
+    });
+    click(wKalvoPL->Button1);
+    EXPECT_EQ(script.windows(), QStringList({"wKalvoRute"}));
+    EXPECT_FALSE(inSelect.navigator);
+    EXPECT_TRUE(inSelect.selecteaza);
+    EXPECT_FALSE(inSelect.editable);
+
+    click(wMenuKalvo->Button3);
+    m = modeShown();
+    EXPECT_TRUE(m.navigator);
+    EXPECT_FALSE(m.selecteaza);
+    EXPECT_TRUE(m.editable);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
+TEST_F(RoutesWindowTest, MenuButtonsShowEachWindowOnceNonModally) {
+    signedIn();
+    for (int press = 0; press < 2; ++press) {
+        click(wMenuKalvo->Button3);
+        click(wMenuKalvo->Button4);
+        click(wMenuKalvo->Button5);
+    }
+    EXPECT_TRUE(wKalvoRute->isVisible());
+    EXPECT_TRUE(wKalvoPL->isVisible());
+    EXPECT_TRUE(wKalvoFact->isVisible());
+    EXPECT_TRUE(script.windows().isEmpty());
+    EXPECT_EQ(wKalvoPL->StringGrid1->model()->rowCount(), 20);
+    // The invoices wait for "Cauta".
+    EXPECT_FALSE(wKalvoFact->dsKalvoFact.isOpen());
+    // Closing only hides; the menu shows the same window again with its rows.
+    wKalvoRute->close();
+    EXPECT_FALSE(wKalvoRute->isVisible());
+    click(wMenuKalvo->Button3);
+    EXPECT_TRUE(wKalvoRute->isVisible());
+    EXPECT_EQ(grid()->model()->rowCount(), 6);
+}
+
+TEST_F(RoutesWindowTest, InsertEditToggleAndDeleteReachTheTable) {
+    signedIn();
+    click(wMenuKalvo->Button3);
+
+    // A new route starts with the central work point; typed cells wait for Post.
+    click(nav(NavButton::Insert));
+    EXPECT_EQ(dmKalvo->dsRuta.asString("eu_punct_lucru"), "SEDIUL CENTRAL");
+    const int row = dmKalvo->dsRuta.currentRow();
+    setCell(row, 0, "Est");
+    setCell(row, 1, "Ruta Est - Constanta");
+    EXPECT_EQ(sql("select count(*) from ruta where ruta = 'Est'"), "0");
+    click(nav(NavButton::Post));
+    // The database's default comes back into the row.
+    EXPECT_EQ(routeRow("Est"), "Ruta Est - Constanta|SEDIUL CENTRAL|false");
+    EXPECT_EQ(dmKalvo->dsRuta.value("discontinued"), QVariant(false));
+
+    // A browsed row's edited cell and check box are written at once.
+    ASSERT_TRUE(selectRow(grid(), 0, "Sud"));
+    setCell(dmKalvo->dsRuta.currentRow(), 1, "Ruta Sud noua");
+    EXPECT_EQ(routeRow("Sud"), "Ruta Sud noua|SEDIUL CENTRAL|false");
+    ASSERT_TRUE(selectRow(grid(), 0, "Centru"));
+    grid()->model()->setData(grid()->model()->index(dmKalvo->dsRuta.currentRow(), 2), Qt::Checked,
+                             Qt::CheckStateRole);
+    EXPECT_EQ(routeRow("Centru"), "Ruta Centru - Arges, Valcea|SEDIUL CENTRAL|true");
+
+    // Delete asks first; Cancel keeps the row, OK removes it.
+    ASSERT_TRUE(selectRow(grid(), 0, "Vest"));
+    script.answerConfirm(false);
+    click(nav(NavButton::Delete));
+    EXPECT_EQ(sql("select count(*) from ruta where ruta = 'Vest'"), "1");
+    script.answerConfirm(true);
+    click(nav(NavButton::Delete));
+    EXPECT_EQ(sql("select count(*) from ruta where ruta = 'Vest'"), "0");
+    EXPECT_FALSE(column(grid(), 0).contains("Vest"));
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
+TEST_F(RoutesWindowTest, RefusedRouteStaysBeingInsertedWithTheServersMessage) {
+    signedIn();
+    click(wMenuKalvo->Button3);
+    click(nav(NavButton::Insert));
+    const int row = dmKalvo->dsRuta.currentRow();
+    setCell(row, 0, "Nord");  // taken
+    setCell(row, 1, "Alta ruta");
+    click(nav(NavButton::Post));
+    ASSERT_EQ(script.errors().size(), 1);
+    EXPECT_TRUE(script.errors().first().contains("ruta_pkey"))
+        << script.errors().first().toStdString();
+    EXPECT_EQ(dmKalvo->dsRuta.state(), db::Dataset::State::Insert);
+    EXPECT_EQ(cellText(grid(), row, 1), "Alta ruta");
+    EXPECT_EQ(routeRow("Nord"), "Ruta Nord - Brasov, Sibiu|SEDIUL CENTRAL|false");
+
+    // Corrected, the same row goes in.
+    setCell(row, 0, "Nord-Est");
+    click(nav(NavButton::Post));
+    EXPECT_EQ(dmKalvo->dsRuta.state(), db::Dataset::State::Browse);
+    EXPECT_EQ(routeRow("Nord-Est"), "Alta ruta|SEDIUL CENTRAL|false");
+}
