@@ -90,6 +90,8 @@ TwKalvoFact::TwKalvoFact(QWidget* parent) : ui::Form(QStringLiteral("wKalvoFact"
     LabelFilterF =
         named(new QLabel(QStringLiteral("No filtering..."), ButtonFilter), "LabelFilterF");
     ui::style::caption(LabelFilterF, 10);
+    // The button's style sheet reaches its children and would grey the palette's colour.
+    LabelFilterF->setStyleSheet(QStringLiteral("QLabel { color: #ff6347; }"));
     LabelFilterF->setAttribute(Qt::WA_TransparentForMouseEvents);
     LabelFilterF->setTextFormat(Qt::PlainText);
     ButtonFilter->installEventFilter(this);
