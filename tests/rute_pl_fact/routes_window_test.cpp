@@ -104,9 +104,14 @@ TEST_F(RoutesWindowTest, MenuButtonsShowEachWindowOnceNonModally) {
     // Closing only hides; the menu shows the same window again with its rows.
     wKalvoRute->close();
     EXPECT_FALSE(wKalvoRute->isVisible());
+    // Shown again, the list is read again.
+    testenv::exec(testenv::companyDb(),
+                  "insert into ruta (ruta, den_ruta, eu_punct_lucru) values ('Est', 'Ruta Est', "
+                  "'SEDIUL CENTRAL')");
     click(wMenuKalvo->Button3);
     EXPECT_TRUE(wKalvoRute->isVisible());
-    EXPECT_EQ(grid()->model()->rowCount(), 6);
+    EXPECT_EQ(grid()->model()->rowCount(), 7);
+    EXPECT_TRUE(column(grid(), 0).contains("Est"));
 }
 
 TEST_F(RoutesWindowTest, InsertEditToggleAndDeleteReachTheTable) {

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "app/u_dmCon.h"
 #include "app/u_wMenuKalvo.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wKalvoPL.h"
@@ -87,6 +88,10 @@ TEST_F(WorkPointsWindowTest, FiltersByTheBeginningOfNameAndLocalityIgnoringCase)
         {"KALVO P", "P", {"KALVO Pitesti", "KALVO Ploiesti Est", "KALVO Ploiesti Vest"}},
         {"KALVO Brasov", "Sibiu", {}},
         {"", "x", {}},
+        // Odd input filters, it never fails.
+        {"   ", "", {}},
+        {"KALVO\\B", "", {}},
+        {"KALVO B\\", "", {}},
     };
     for (const FilterCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.locality);
@@ -97,6 +102,12 @@ TEST_F(WorkPointsWindowTest, FiltersByTheBeginningOfNameAndLocalityIgnoringCase)
         type(wKalvoPL->Edit5, QString::fromUtf8(c.locality));
         EXPECT_EQ(sorted(column(grid(), 0)), c.shown);
     }
+    // A very long text too.
+    wKalvoPL->Edit5->clear();
+    wKalvoPL->Edit4->setText("KALVO " + QString(1200, 'x'));
+    EXPECT_EQ(grid()->model()->rowCount(), 0);
+    wKalvoPL->Edit4->setText("KALVO ");
+    EXPECT_EQ(grid()->model()->rowCount(), 20);
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
 
@@ -203,4 +214,20 @@ TEST_F(WorkPointsWindowTest, EditsWriteOnLeavingAndARefusedPostKeepsTheEdit) {
     EXPECT_EQ(sql("select cod_partener_punct_lucru || '|' || ruta from partener_punct_lucru "
                   "where partener_punct_lucru = 'KALVO Iasi'"),
               "KLV-IS-1|Sud");
+}
+
+TEST_F(WorkPointsWindowTest, PostWhileTheDatabaseIsDownKeepsTheEditForLater) {
+    ASSERT_TRUE(selectRow(grid(), 0, "KALVO Sibiu"));
+    script.onModal("wKalvoRute", choose("Centru"));
+    click(wKalvoPL->Button1);
+    const int port = dmCon->conVyr.port;
+    dmCon->conVyr.port = 1;  // nothing listens there
+    click(nav(NavButton::Post));
+    ASSERT_EQ(script.errors().size(), 1);
+    EXPECT_EQ(points().state(), db::Dataset::State::Edit);
+    EXPECT_EQ(wKalvoPL->EditRuta->text(), "Centru");
+    dmCon->conVyr.port = port;
+    click(nav(NavButton::Post));
+    EXPECT_EQ(script.errors().size(), 1);
+    EXPECT_EQ(storedRoute("KALVO Sibiu"), "Centru");
 }
