@@ -1,6 +1,7 @@
 #include "orders/u_wLipsaStocPeRuta.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -51,7 +52,8 @@ TwLipsaStocPeRuta::TwLipsaStocPeRuta(QWidget* parent)
                                   "ButtonMergiMaiDeparte");
     ui::setButtonModalResult(ButtonCancel, ui::ModalResult::Cancel);
     ui::setButtonModalResult(ButtonMergiMaiDeparte, ui::ModalResult::Ok);
-    // Enter cancels: going on must be chosen.
+    // Enter cancels: going on must be chosen. A plain window has no default button of its
+    // own (keyPressEvent presses it); the flag only draws the button as the default.
     ButtonCancel->setDefault(true);
     auto* bottom = new QHBoxLayout(Layout3);
     bottom->setContentsMargins(6, 6, 6, 6);
@@ -107,6 +109,16 @@ void TwLipsaStocPeRuta::FormShow() {
     Label1->setText((ds.isEmpty() ? QStringLiteral("Stoc suficient la codDepartament = ")
                                   : QStringLiteral("Lipsa stoc la codDepartament = ")) +
                     pCodPartenerDepartament + QStringLiteral(", ruta = ") + pRuta);
+}
+
+void TwLipsaStocPeRuta::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (!enter || mods != Qt::NoModifier) return ui::Form::keyPressEvent(event);
+    // A focused button takes Enter itself; otherwise the default button does.
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    QPushButton* target = focused ? focused : ButtonCancel;
+    if (target->isVisible() && target->isEnabled()) target->click();
 }
 
 // The button's modal result closes the window with OK; nothing else to do.

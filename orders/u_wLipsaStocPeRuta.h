@@ -8,6 +8,7 @@
 
 #include "platform/ui/Form.h"
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -45,6 +46,8 @@ class TwLipsaStocPeRuta : public ui::Form {
 
   protected:
     void FormShow() override;
+    // Enter that no control takes presses the window's default button, "Cancel".
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void bindGrid();

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
@@ -140,5 +141,39 @@ TEST_F(DialogGenAvzCTest, GridHeadersReadableWhole) {
             EXPECT_GE(header->sectionSize(i), metrics.horizontalAdvance(caption) + 8)
                 << caption.toStdString();
         }
+    }
+}
+
+TEST_F(DialogGenAvzCTest, EnterInTheStockWindowPressesTheFocusedOrTheDefaultButton) {
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> focus;
+        Qt::Key key;
+        ui::ModalResult result;
+    };
+    const auto grid = [] { return static_cast<QWidget*>(wLipsaStocPeRuta->StringGrid1); };
+    const std::vector<Case> cases{
+        // "Cancel" is the default: going on must be chosen.
+        {"Enter in the grid", grid, Qt::Key_Return, ui::ModalResult::Cancel},
+        {"keypad Enter in the grid", grid, Qt::Key_Enter, ui::ModalResult::Cancel},
+        {"Enter on the window", [] { return static_cast<QWidget*>(wLipsaStocPeRuta); },
+         Qt::Key_Return, ui::ModalResult::Cancel},
+        {"Enter on \"Mergi mai departe\"",
+         [] { return static_cast<QWidget*>(wLipsaStocPeRuta->ButtonMergiMaiDeparte); },
+         Qt::Key_Return, ui::ModalResult::Ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool closed = false;
+        probe.onModal("wLipsaStocPeRuta", [&](QWidget* w) {
+            QWidget* target = c.focus();
+            target->setFocus();
+            QTest::keyClick(target, c.key);
+            closed = !w->isVisible();
+            if (!closed) w->close();
+            return ui::ModalResult::None;
+        });
+        EXPECT_EQ(ui::modal().showModal(wLipsaStocPeRuta), c.result);
+        EXPECT_TRUE(closed);
     }
 }
