@@ -83,7 +83,8 @@ void TcpProxy::relay(int client) {
                 }
                 const int to = p[1 - i].fd;
                 for (ssize_t sent = 0; sent < n;) {
-                    const ssize_t w = ::write(to, buf + sent, n - sent);
+                    // A peer already gone must end this relay, not the test program (SIGPIPE).
+                    const ssize_t w = ::send(to, buf + sent, n - sent, MSG_NOSIGNAL);
                     if (w <= 0) {
                         open = false;
                         break;
