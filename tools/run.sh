@@ -6,6 +6,8 @@ set -euo pipefail
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "wKalvo is a desktop application and needs a display (DISPLAY is not set)." >&2
     echo "Run it in a desktop session, or under Xvfb: xvfb-run -a bash tools/run.sh" >&2
+    command -v xvfb-run >/dev/null ||
+        echo "(xvfb-run is not installed yet: bash tools/install-deps.sh installs it)" >&2
     exit 1
 fi
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -33,6 +34,18 @@ struct RawPeer::Impl {
         return false;
     }
 
+    // The headers and as many body bytes as Content-Length says.
+    static bool complete(const std::string& got) {
+        const size_t end = got.find("\r\n\r\n");
+        if (end == std::string::npos) return false;
+        std::string head = got.substr(0, end);
+        for (char& c : head) c = char(std::tolower(static_cast<unsigned char>(c)));
+        const size_t at = head.find("\r\ncontent-length:");
+        if (at == std::string::npos) return true;
+        const size_t length = std::stoul(head.substr(at + 17));
+        return got.size() >= end + 4 + length;
+    }
+
     void serve() {
         std::vector<int> held;
         while (readable(listener)) {
@@ -43,9 +56,11 @@ struct RawPeer::Impl {
                 held.push_back(fd);
                 continue;
             }
+            // The whole request is read first: closing on unread bytes would reset the
+            // connection instead of ending it quietly.
             std::string got;
             char buffer[4096];
-            while (got.find("\r\n\r\n") == std::string::npos && readable(fd)) {
+            while (!complete(got) && readable(fd)) {
                 const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
                 if (n <= 0) break;
                 got.append(buffer, size_t(n));
