@@ -323,8 +323,13 @@ class Request {
                          : QStringLiteral("the answer was not complete within the time limit of %1")
                                .arg(seconds(options_.answerTimeoutMs));
         } else if (rc == CURLE_OPERATION_TIMEDOUT && !library.startsWith("Operation too slow")) {
-            const bool connecting =
-                library.startsWith("Connection timed out") || library.startsWith("Resolving");
+            // Still connecting when the TCP connection (and for https the TLS handshake) was
+            // not through.
+            curl_off_t through = 0;
+            const bool tls = url_.startsWith("https:") || url_.startsWith("HTTPS:");
+            curl_easy_getinfo(easy_.get(),
+                              tls ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T, &through);
+            const bool connecting = through <= 0;
             const int overall = options_.timeoutMs;
             if (connecting && (overall <= 0 || overall > options_.connectTimeoutMs))
                 reason = QStringLiteral("no connection within the time limit of %1 (%2)")

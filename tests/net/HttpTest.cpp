@@ -364,7 +364,18 @@ TEST_F(HttpTest, TimeLimitsStopASlowExchangeAndSaySo) {
     send.timeoutMs = 0;
     send.sendTimeoutMs = 1000;
     send.service = "EDI provider";
+    // A server that takes the connection and never answers the TLS handshake.
+    peers::RawPeer mute(peers::RawPeer::Mode::NeverRead);
+    const QString muteTls =
+        QStringLiteral("https://%1/vyrSounds/beepOK.mp3").arg(mute.hostAndPort());
+    HttpOptions connect;
+    connect.timeoutMs = 0;
+    connect.connectTimeoutMs = 1000;
     const Case cases[] = {
+        {"connect limit, in the TLS handshake", false, muteTls, connect, mute.hostAndPort(),
+         "no connection within the time limit of 1 s"},
+        {"overall limit, shorter than the connect limit", false, muteTls, overall,
+         mute.hostAndPort(), "the time limit of 1 s for the request was reached"},
         {"overall limit", false, slow.url("/report"), overall, slow.hostAndPort(),
          "the time limit of 1 s for the request was reached (Operation timed out after "},
         {"overall limit, not whole seconds", false, slow.url("/report"), overallFraction,
@@ -392,6 +403,7 @@ TEST_F(HttpTest, TimeLimitsStopASlowExchangeAndSaySo) {
         }
     }
     EXPECT_EQ(deaf.connections(), 1);
+    EXPECT_EQ(mute.connections(), 2);
 }
 
 // A POST is never sent again to where a redirect points, whatever the option says.
