@@ -154,6 +154,7 @@ TEST_F(FixtureTest, FunctionsHaveTheParameterNamesDirectionsAndTypesTheApplicati
         {"o_cl_doc_verif_list", "p_data_doc date, p_tip_doc text, p_nr_doc text", "boolean"},
         {"sample_reset", "", "void"},
         {"sample_bench", "n integer", "integer"},
+        {"sample_bench_facturi", "n integer, nlines integer", "integer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -295,6 +296,8 @@ TEST_F(FixtureTest, SampleDataHasTheDocumentedCounts) {
          "select concat_ws('|', count(*), max(protocol_transmisie), max(adresa_ip), "
          "max(user_pass)) from firma_servicii_web where firma = 'ExpertSupp_standard'",
          "1|http|127.0.0.1:8089|cheie-demo"},
+        {"other EDI settings rows", "select count(*) from firma_servicii_web", "3"},
+        {"invoice function knobs", "select count(*) from sample_fact_edi", "0"},
         {"next numbers",
          "select string_agg(tip_doc || '=' || ultimul_nr, ' ' order by tip_doc) "
          "from serie_doc where tip_doc in ('AVZ_C', 'FactCI')",
@@ -594,4 +597,45 @@ TEST_F(FixtureTest, BenchmarkOrdersAreListedThroughTheIndexes) {
     for (const QStringList& r : plan) text += r.value(0) + "\n";
     EXPECT_TRUE(text.contains("doc_cmdc_partener_dep_data")) << text.toStdString();
     EXPECT_FALSE(text.contains("Seq Scan on doc")) << text.toStdString();
+}
+
+TEST_F(FixtureTest, InvoiceFunctionKnobsFailReturnNullOrGiveTheXml) {
+    const QString today = value("select current_date::text");
+    const QString order = dateOf("Cmd_C", "700003");
+    const QStringList gen = {"ion",    order, "Cmd_C", "700003", "Necumulat", today,
+                             "FactCI", "Lei", order,   "AVZ_C",  "900003"};
+    testenv::exec(testenv::companyDb(),
+                  "insert into sample_fact_edi (nr_doc_avzc, eroare_generare) values ('900003', "
+                  "'blocat de test')");
+    EXPECT_TRUE(failsWith(kGenFact, gen, "blocat de test"));
+    EXPECT_EQ(value("select count(*) from doc where nr_doc_baza = '900003' and tip_doc = "
+                    "'FactCI'"),
+              "0");
+
+    testenv::exec(testenv::companyDb(),
+                  "update sample_fact_edi set eroare_generare = null, nr_fact_null = true");
+    EXPECT_EQ(rows(kGenFact, gen), (testenv::Rows{{QString()}}));
+    EXPECT_EQ(value("select nr_doc from doc where nr_doc_baza = '900003' and tip_doc = 'FactCI'"),
+              "500049");
+
+    const char* xml = "SELECT o_gen_xml_edi_exp_sup_fact($1, $2, $3)";
+    testenv::exec(testenv::companyDb(), "update sample_fact_edi set xml_dat = true");
+    EXPECT_EQ(rows(xml, {today, "FactCI", "500049"}), (testenv::Rows{{QString()}}));
+    testenv::exec(testenv::companyDb(), "update sample_fact_edi set xml = E'<a>\\r\\n]]></a>'");
+    EXPECT_EQ(value(xml, {today, "FactCI", "500049"}), "<a>\r\n]]></a>");
+}
+
+TEST_F(FixtureTest, InvoiceBenchmarkOrdersComeAgainUninvoiced) {
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(value("select sample_bench_facturi(3, 4)"), "6");
+        EXPECT_EQ(value("select concat_ws('/', count(*), count(data_doc_avzc), "
+                        "count(data_doc_factc), count(*) filter (where cod_partener_departament "
+                        "= '101')) from view_caf_kalvo where nr_doc like 'F%'"),
+                  "6/6/0/3");
+        EXPECT_EQ(value("select count(*) from doc_poz where nr_doc like 'FA%'"), "24");
+        // Invoice one, as the benchmark does; the next call takes it away again.
+        const QString d = value("select (current_date - 400)::text");
+        value(kGenFact, {"ion", d, "Cmd_C", "F000000001", "Necumulat", d, "FactCI", "Lei", d,
+                         "AVZ_C", "FA000000001"});
+    }
 }
