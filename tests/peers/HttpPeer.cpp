@@ -61,6 +61,7 @@ struct HttpPeer::Impl {
 
     mutable std::mutex mutex;
     QMap<QByteArray, Handler> handlers;
+    Handler others;
     QList<RecordedRequest> requests;
 
     void serve(const httplib::Request& req, httplib::Response& res) {
@@ -69,7 +70,7 @@ struct HttpPeer::Impl {
         {
             std::lock_guard lock(mutex);
             requests.append(r);
-            handler = handlers.value(r.path);
+            handler = handlers.value(r.path, others);
         }
         const Answer a = handler ? handler(r) : Answer(404, "no answer set for " + r.path);
         res.status = a.status;
@@ -180,6 +181,11 @@ void HttpPeer::answer(const QByteArray& path, const Answer& answer) {
 void HttpPeer::handle(const QByteArray& path, Handler handler) {
     std::lock_guard lock(d->mutex);
     d->handlers.insert(path, std::move(handler));
+}
+
+void HttpPeer::handleOthers(Handler handler) {
+    std::lock_guard lock(d->mutex);
+    d->others = std::move(handler);
 }
 
 QList<RecordedRequest> HttpPeer::requests() const {

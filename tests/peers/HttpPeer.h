@@ -75,6 +75,8 @@ class HttpPeer {
     // Canned answer (or handler) for one path, any method; the query is not looked at.
     void answer(const QByteArray& path, const Answer& answer);
     void handle(const QByteArray& path, Handler handler);
+    // The handler of every path that has none of its own (instead of the 404).
+    void handleOthers(Handler handler);
 
     QList<RecordedRequest> requests() const;
     void clearRequests();
