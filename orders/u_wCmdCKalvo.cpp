@@ -117,6 +117,8 @@ TwCmdCKalvo::TwCmdCKalvo(QWidget* parent) : ui::Form(QStringLiteral("wCmdCKalvo"
     ui::onClick(ButtonPrintAvize, [this] { ButtonPrintAvizeClick(); });
     ui::onClick(ButtonEmailAvize, [this] { ButtonEmailAvizeClick(); });
     ui::onClick(ButtonExportComenzi, [this] { ButtonExportComenziClick(); });
+    ui::onClick(ButtonGenereazaFactura, [this] { ButtonGenereazaFacturaClick(); });
+    ui::onClick(ButtonGenereazaFacturi, [this] { ButtonGenereazaFacturiClick(); });
 
     FormCreate();
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "orders/u_wCmdCKalvo_Avize.h"
+#include "orders/u_wCmdCKalvo_Facturi.h"
 #include "orders/u_wCmdCKalvo_Print.h"
 #include "orders/u_wCmdCKalvo_Stoc.h"
 #include "platform/ui/Form.h"
@@ -107,6 +108,11 @@ class TwCmdCKalvo : public ui::Form {
     void ButtonPrintAvizeClick() { printCommands.ButtonPrintAvizeClick(); }
     void ButtonEmailAvizeClick() { printCommands.ButtonEmailAvizeClick(); }
     void ButtonExportComenziClick() { printCommands.ButtonExportComenziClick(); }
+    void ButtonGenereazaFacturaClick() { facturi.ButtonGenereazaFacturaClick(); }
+    void ButtonGenereazaFacturiClick() { facturi.ButtonGenereazaFacturiClick(); }
+
+    // The invoice commands (their upload time limits are set here by tests).
+    orders::TwCmdCKalvo_Facturi facturi{*this};
 
     // ---- shared steps of the commands --------------------------------------------------------
     // Grid rebuild: the grid is filled again from the rows the list's filter lets through; the
