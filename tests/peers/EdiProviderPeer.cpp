@@ -244,6 +244,8 @@ QList<Upload> EdiProviderPeer::uploads() const {
 
 QList<RecordedRequest> EdiProviderPeer::requests() const { return d->http.requests(); }
 
+QList<QByteArray> EdiProviderPeer::alpnOffers() const { return d->http.alpnOffers(); }
+
 // ---- a listener that never accepts ----------------------------------------------------------
 
 StalledListener::StalledListener() {

@@ -65,6 +65,7 @@ class EdiProviderPeer {
 
     QList<Upload> uploads() const;
     QList<RecordedRequest> requests() const;  // everything that arrived, uploads or not
+    QList<QByteArray> alpnOffers() const;     // as HttpPeer::alpnOffers
 
   private:
     struct Impl;

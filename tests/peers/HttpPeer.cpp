@@ -1,6 +1,7 @@
 #include "tests/peers/HttpPeer.h"
 
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <QMap>
 #include <atomic>
@@ -63,6 +64,28 @@ struct HttpPeer::Impl {
     QMap<QByteArray, Handler> handlers;
     Handler others;
     QList<RecordedRequest> requests;
+    QList<QByteArray> alpn;
+
+    // Notes what the client offers and picks nothing, so the handshake goes on as HTTP/1.1.
+    static int onAlpn(SSL*, const unsigned char**, unsigned char*, const unsigned char* in,
+                      unsigned int inlen, void* arg) {
+        auto* self = static_cast<Impl*>(arg);
+        QByteArrayList names;
+        for (unsigned int i = 0; i < inlen;) {
+            const unsigned int n = in[i++];
+            names << QByteArray(reinterpret_cast<const char*>(in + i), int(std::min(n, inlen - i)));
+            i += n;
+        }
+        std::lock_guard lock(self->mutex);
+        self->alpn << names.join(',');
+        return SSL_TLSEXT_ERR_NOACK;
+    }
+
+    void watchAlpn() {
+        // A server whose certificate did not load has no context; start() then refuses it.
+        if (SSL_CTX* ctx = static_cast<httplib::SSLServer*>(server.get())->ssl_context())
+            SSL_CTX_set_alpn_select_cb(ctx, &Impl::onAlpn, this);
+    }
 
     void serve(const httplib::Request& req, httplib::Response& res) {
         RecordedRequest r = record(req);
@@ -144,6 +167,7 @@ HttpPeer::HttpPeer(Scheme scheme) : d(std::make_unique<Impl>()) {
         const QByteArray key = (trusted ? c.serverKey : c.selfSignedKey).toLocal8Bit();
         d->server = std::make_unique<httplib::SSLServer>(cert.constData(), key.constData());
         d->tls = true;
+        d->watchAlpn();
     }
     d->start();
 }
@@ -152,6 +176,7 @@ HttpPeer::HttpPeer(const QString& certFile, const QString& keyFile) : d(std::mak
     d->server = std::make_unique<httplib::SSLServer>(certFile.toLocal8Bit().constData(),
                                                      keyFile.toLocal8Bit().constData());
     d->tls = true;
+    d->watchAlpn();
     d->start();
 }
 
@@ -191,6 +216,11 @@ void HttpPeer::handleOthers(Handler handler) {
 QList<RecordedRequest> HttpPeer::requests() const {
     std::lock_guard lock(d->mutex);
     return d->requests;
+}
+
+QList<QByteArray> HttpPeer::alpnOffers() const {
+    std::lock_guard lock(d->mutex);
+    return d->alpn;
 }
 
 void HttpPeer::clearRequests() {

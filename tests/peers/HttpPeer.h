@@ -79,6 +79,9 @@ class HttpPeer {
     void handleOthers(Handler handler);
 
     QList<RecordedRequest> requests() const;
+    // The application protocols (ALPN) each TLS client offered, one entry per handshake that
+    // offered any, e.g. "h2,http/1.1". The peer itself always speaks HTTP/1.1.
+    QList<QByteArray> alpnOffers() const;
     void clearRequests();
 
     void stop();  // idempotent; the destructor calls it
