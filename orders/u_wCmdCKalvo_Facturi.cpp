@@ -27,13 +27,15 @@ const QString kFailPrefix = QStringLiteral("eroare la transmitere prin edi=");
 net::HttpResponse postEdiInvoice(const QString& url, const QByteArray& key, const QByteArray& xml,
                                  const EdiUploadTimeouts& timeouts) {
     net::HttpOptions options;
+    options.service = QStringLiteral("EDI provider");
     options.connectTimeoutMs = timeouts.connectMs;
-    // Sending and answering each have their own limit: no byte may stall longer than either,
-    // and the whole exchange ends when all three are used up.
-    options.idleTimeoutSec = (std::max(timeouts.sendMs, timeouts.answerMs) + 999) / 1000;
+    options.sendTimeoutMs = timeouts.sendMs;
+    options.answerTimeoutMs = timeouts.answerMs;
     options.timeoutMs = timeouts.connectMs + timeouts.sendMs + timeouts.answerMs;
-    // A redirect would turn the POST into a GET whose 200 looks like an accepted upload.
-    options.followRedirects = false;
+    options.idleTimeoutSec = 0;  // the send and answer limits say it better
+    // The failure message carries the status line's reason phrase, which HTTP/2 does not have.
+    // (A POST follows no redirect: it would come back as a GET whose 200 looks like success.)
+    options.forceHttp11 = true;
     const QList<net::FormPart> parts{
         {"key", key, {}},
         {"type", "INVOIC", {}},

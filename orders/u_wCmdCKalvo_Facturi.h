@@ -15,7 +15,7 @@ struct HttpResponse;
 namespace orders {
 
 // Time limits of one upload: the provider has this long to take the connection, then to take
-// the request and to answer it.
+// the request and to answer it. Tests shorten them.
 struct EdiUploadTimeouts {
     int connectMs = 2000;
     int sendMs = 60000;

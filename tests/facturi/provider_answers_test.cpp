@@ -51,8 +51,8 @@ TEST_F(ProviderAnswersTest, EachAnswerGivesItsMessageAndAFailureChangesNothingSh
          "eroare la transmitere prin edi=Found."},
         {"server error", Scheme::Http, Answer(500, "{\"error\":true}"),
          "eroare la transmitere prin edi=Internal Server Error."},
-        {"certificate nobody trusts", Scheme::UntrustedHttps, Answer(), "SSL certificate problem",
-         false, 0},
+        {"certificate nobody trusts", Scheme::UntrustedHttps, Answer(),
+         "): SSL certificate problem", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -100,8 +100,10 @@ TEST_F(ProviderAnswersTest, ProviderOutOfReachGivesTheTransportError) {
         QString error;  // part of the error box's text
         int requests;   // what reached the silent provider
     } cases[] = {
-        {"answer never comes", silent.hostAndPort(), "timed out", 1},
-        {"connection never completes", stalled.hostAndPort(), "Timeout was reached", 0},
+        {"answer never comes", silent.hostAndPort(),
+         "the answer was not complete within the time limit of 1 s", 1},
+        {"connection never completes", stalled.hostAndPort(),
+         "no connection within the time limit of 0.5 s", 0},
         {"connection refused", QStringLiteral("127.0.0.1:%1").arg(closedPort()),
          "Couldn't connect to server", 0},
     };
@@ -119,6 +121,8 @@ TEST_F(ProviderAnswersTest, ProviderOutOfReachGivesTheTransportError) {
         clickGenereazaFactura();
 
         ASSERT_EQ(script.errors().size(), 1);
+        EXPECT_TRUE(script.errors()[0].startsWith("EDI provider (" + c.address + "): "))
+            << script.errors()[0].toStdString();
         EXPECT_TRUE(script.errors()[0].contains(c.error)) << script.errors()[0].toStdString();
         EXPECT_EQ(silent.uploads().size(), before + c.requests);
         EXPECT_EQ(invoiceOf("900003").number, "500049");

@@ -62,6 +62,10 @@ TEST_F(SingleInvoiceTest, QualifyingOrderIsInvoicedUploadedAndSelectedAgain) {
         EXPECT_EQ(up.request.method, "POST");
         EXPECT_EQ(up.request.target, "/UploadDocument");
         EXPECT_EQ(up.request.header("Accept-Encoding"), "UTF-8");
+        // Over TLS only HTTP/1.1 is offered: an HTTP/2 answer has no reason phrase to show.
+        if (c.scheme == peers::HttpPeer::Scheme::Https) {
+            EXPECT_EQ(provider.alpnOffers(), QList<QByteArray>{"http/1.1"});
+        }
         EXPECT_TRUE(up.request.header("Content-Type").startsWith("multipart/form-data; boundary="));
         EXPECT_EQ(up.formError, QString());
         EXPECT_EQ(up.partNames(), (QList<QByteArray>{"key", "type", "md5", "file"}));
