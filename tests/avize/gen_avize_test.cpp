@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "app/u_dmCon.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
 #include "orders/u_wKalvoDialogGenAvzC.h"
@@ -245,4 +246,35 @@ TEST_F(GenAvizeTest, StockWindowTitleAndShortage) {
         click(wCmdCKalvo->ButtonDefiltreazaRuta);
     }
     EXPECT_TRUE(probe.errors().isEmpty()) << probe.errors().join("|").toStdString();
+}
+
+TEST_F(GenAvizeTest, BatchWorksOnTheListReadAgainAfterTheDialog) {
+    loadBatchSample();
+    filterRouteOf("720001");
+    // While the operator answers the two windows, another one gives 720002 its note and a new
+    // order of the route comes in: the batch sees both, as the list read again shows them.
+    const auto meanwhile = [](QWidget* w) {
+        testenv::scalar(testenv::companyDb(),
+                        "select o_gen_avzc_din_cmdc_kalvo('alt', current_date - 21, 'Cmd_C', "
+                        "'720002', current_date, 'AVZ_C', null, '', '', '')");
+        testenv::scalar(testenv::companyDb(),
+                        "insert into doc (data_doc, tip_doc, nr_doc, partener, "
+                        "partener_punct_lucru, cod_partener_departament, magazie_sursa, moneda, "
+                        "emitent) values (current_date - 20, 'Cmd_C', '720007', 'KALVO MARKET "
+                        "SRL', 'KALVO Hunedoara', '101', 'M1', 'Lei', 'EDI') returning nr_doc");
+        return fillDialog("", "", "")(w);
+    };
+    probe.onModal("wLipsaStocPeRuta", goOn);
+    probe.onModal("wKalvoDialogGenAvzC", meanwhile);
+    dmCon->glKalvo_userName = QStringLiteral("ion");
+
+    click(wCmdCKalvo->ButtonGenAvize);
+
+    EXPECT_TRUE(probe.errors().isEmpty()) << probe.errors().join("|").toStdString();
+    // No "err =" for 720002: its note was seen and the order skipped.
+    EXPECT_EQ(probe.messages(), (QStringList{"err =Comanda 720003 din " + day(21) + " este anulata",
+                                             "err =Comanda 720004 din " + day(23) + " este anulata",
+                                             "Terminat Generare avize"}));
+    EXPECT_TRUE(noteOf("720002", 21).endsWith("|alt")) << noteOf("720002", 21).toStdString();
+    EXPECT_TRUE(noteOf("720007", 20).endsWith("|ion")) << noteOf("720007", 20).toStdString();
 }
