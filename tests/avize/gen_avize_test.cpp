@@ -278,3 +278,30 @@ TEST_F(GenAvizeTest, BatchWorksOnTheListReadAgainAfterTheDialog) {
     EXPECT_TRUE(noteOf("720002", 21).endsWith("|alt")) << noteOf("720002", 21).toStdString();
     EXPECT_TRUE(noteOf("720007", 20).endsWith("|ion")) << noteOf("720007", 20).toStdString();
 }
+
+TEST_F(GenAvizeTest, CursorEndsOnTheLastRowAlsoWhenTheLastOrderLeftTheList) {
+    loadBatchSample();
+    filterRouteOf("720001");
+    probe.onModal("wLipsaStocPeRuta", goOn);
+    probe.onModal("wKalvoDialogGenAvzC", fillDialog("", "", ""));
+    // The list's last order is removed meanwhile; the next note's re-read no longer shows it,
+    // and the last failing order (the second 720004) was reselected on the first 720004.
+    probe.onMessage = [](const QString& text) {
+        if (!text.startsWith("err =Comanda 720003")) return;
+        testenv::scalar(testenv::companyDb(),
+                        "with l as (delete from doc_poz where tip_doc = 'Cmd_C' and nr_doc = "
+                        "'720006' returning 1) delete from doc where tip_doc = 'Cmd_C' and "
+                        "nr_doc = '720006' returning nr_doc");
+    };
+
+    click(wCmdCKalvo->ButtonGenAvize);
+
+    probe.onMessage = nullptr;
+    EXPECT_TRUE(probe.errors().isEmpty()) << probe.errors().join("|").toStdString();
+    EXPECT_EQ(probe.messages().size(), 3) << probe.messages().join("\n").toStdString();
+    EXPECT_EQ(probe.messages().last(), "Terminat Generare avize");
+    const db::Query& ds = dmKalvo->dsDocKalvo;
+    EXPECT_EQ(ds.currentRow(), ds.recordCount() - 1);
+    EXPECT_EQ(selectedRow(wCmdCKalvo->StringGrid1), ds.recordCount() - 1);
+    EXPECT_EQ(currentCell("dataCmd"), day(23));
+}
