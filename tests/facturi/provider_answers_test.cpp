@@ -7,6 +7,7 @@
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
 #include "tests/facturi/FacturiFixture.h"
+#include "tests/peers/RawPeer.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ TEST_F(ProviderAnswersTest, ProviderOutOfReachGivesTheTransportError) {
     peers::EdiProviderPeer silent;
     silent.holdAnswers();
     peers::StalledListener stalled;
+    peers::RawPeer hangsUp(peers::RawPeer::Mode::CloseWithoutAnswer);
     struct Case {
         const char* what;
         QString address;
@@ -106,6 +108,7 @@ TEST_F(ProviderAnswersTest, ProviderOutOfReachGivesTheTransportError) {
          "no connection within the time limit of 0.5 s", 0},
         {"connection refused", QStringLiteral("127.0.0.1:%1").arg(closedPort()),
          "Couldn't connect to server", 0},
+        {"closed without an answer", hangsUp.hostAndPort(), "Empty reply from server", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
