@@ -116,9 +116,15 @@ struct Program {
     }
 };
 
-Program& program() {
-    static Program p;
+// Made at the first benchmark and freed before the application object goes.
+std::unique_ptr<Program>& programHolder() {
+    static std::unique_ptr<Program> p;
     return p;
+}
+
+Program& program() {
+    if (!programHolder()) programHolder() = std::make_unique<Program>();
+    return *programHolder();
 }
 
 void BM_BareCsvWriter(benchmark::State& state) {
@@ -157,9 +163,14 @@ struct ReportPeer {
     }
 };
 
-ReportPeer& reportPeer() {
-    static ReportPeer r;
+std::unique_ptr<ReportPeer>& reportHolder() {
+    static std::unique_ptr<ReportPeer> r;
     return r;
+}
+
+ReportPeer& reportPeer() {
+    if (!reportHolder()) reportHolder() = std::make_unique<ReportPeer>();
+    return *reportHolder();
 }
 
 long statusKb(const char* field) {
@@ -255,5 +266,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    reportHolder().reset();
+    programHolder().reset();
     return 0;
 }

@@ -442,3 +442,16 @@ TEST_F(MailTest, TheOperatorsSettingsSendFromItsMailUser) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProceduresTest, ADatabaseThatIsGoneStopsBeforeTheReport) {
+    dmCon->conVyr.port = 1;  // nothing listens there
+    const QString error = printError(at(QDate::currentDate()), "FactCI", "500009", true, "gone");
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_NE(error, kRefused);
+    EXPECT_EQ(report->requests().size(), 0);
+    EXPECT_FALSE(QFile::exists(home() + "/gone.pdf"));
+}
+
+}  // namespace
