@@ -203,7 +203,12 @@ void BM_BareCurlDownload(benchmark::State& state) {
         VyrWebReportService::VyrWebReportClient::buildRequest("printDoc", {{&a, {}}, {&d, {}}});
     const QByteArray ca = peers::testCertificates().caFile.toUtf8();
     const QByteArray path = QFile::encodeName(p.dir.filePath("bare.pdf"));
+    double peakOverPdf = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const long before = statusKb("VmRSS:");
+        resetPeak();
+        state.ResumeTiming();
         CURL* h = curl_easy_init();
         FILE* out = fopen(path.constData(), "wb");
         curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=utf-8");
@@ -222,7 +227,12 @@ void BM_BareCurlDownload(benchmark::State& state) {
             state.SkipWithError(curl_easy_strerror(rc));
             break;
         }
+        state.PauseTiming();
+        peakOverPdf = qMax(peakOverPdf, (statusKb("VmHWM:") - before) * 1024.0 / kPdfBytes);
+        state.ResumeTiming();
     }
+    // The peer runs in this process: its copy of the answer counts here as in printDocNume.
+    state.counters["peak_extra/pdf"] = peakOverPdf;
     state.counters["answer_MB"] = QFileInfo(QFile::decodeName(path)).size() / 1e6;
 }
 BENCHMARK(BM_BareCurlDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
