@@ -84,7 +84,8 @@ bool CmdCKalvoPrint::takesDeliveryNote() const {
 }
 
 void CmdCKalvoPrint::ButtonPrintFacturaClick() {
-    if (list().isNull(QStringLiteral("data_doc_factc"))) return;
+    // Before any search there is no current order, so no invoice either.
+    if (!list().isOpen() || list().isNull(QStringLiteral("data_doc_factc"))) return;
     sys::shell().open(fetchInvoice(true));
 }
 

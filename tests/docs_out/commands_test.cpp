@@ -88,6 +88,9 @@ class CommandsTest : public DocsOutTest {
 };
 
 TEST_F(CommandsTest, PrintFacturaOpensTheCurrentOrdersInvoiceOnly) {
+    click(wCmdCKalvo->ButtonPrintFactura);  // before any search: nothing to print
+    EXPECT_TRUE(script.errors().isEmpty());
+    EXPECT_EQ(report->requests().size(), 0);
     click(wCmdCKalvo->ButtonCauta101);
     const Doc invoice = listed("101", "factc", "nr_doc = '700009'").value(0);
     ASSERT_EQ(invoice.number, "500009");
