@@ -65,17 +65,21 @@ class DesktopModalRunner : public ModalRunner {
 
     void errorBox(const QString& text) override {
         QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
+        // Messages come from the server and the data: read as they are, never as markup.
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     }
 
     void messageBox(const QString& text) override {
         QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     }
 
     bool confirm(const QString& text) override {
         QMessageBox box(QMessageBox::Question, QString(), text,
                         QMessageBox::Ok | QMessageBox::Cancel);
+        box.setTextFormat(Qt::PlainText);
         return box.exec() == QMessageBox::Ok;
     }
 

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/Form.h"
@@ -54,6 +59,38 @@ TEST(DesktopRunner, ClosingTheWindowGivesCancel) {
     QTimer::singleShot(0, dialog.cancel, [&] { QTest::mouseClick(dialog.cancel, Qt::LeftButton); });
     EXPECT_EQ(ui::modal().showModal(&dialog), ui::ModalResult::Cancel);
     EXPECT_EQ(dialog.shows, 2);
+}
+
+TEST(DesktopRunner, BoxesShowTheirTextAsPlainText) {
+    // A server message or a name from the data may hold what looks like markup; the operator
+    // must read it as it is.
+    const QString text = QStringLiteral("err =Delegat <b>Ion</b> &lt;Auto&gt;");
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+    };
+    const std::vector<Case> cases{
+        {"error box", [&] { ui::modal().errorBox(text); }},
+        {"message box", [&] { ui::modal().messageBox(text); }},
+        {"confirmation", [&] { ui::modal().confirm(text); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Qt::TextFormat format = Qt::AutoText;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible()) continue;
+                format = box->textFormat();
+                shown = box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        c.show();
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(shown, text);
+    }
 }
 
 TEST(ButtonModalResult, AFailingClickHandlerLeavesTheDialogOpen) {
