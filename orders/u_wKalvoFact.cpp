@@ -11,6 +11,7 @@
 #include "app/u_dmCon.h"
 #include "filter/u_mFilterDs.h"
 #include "orders/Fail.h"
+#include "orders/HeaderFit.h"
 #include "platform/db/Locale.h"
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/GridLink.h"
@@ -117,20 +118,19 @@ TwKalvoFact::TwKalvoFact(QWidget* parent) : ui::Form(QStringLiteral("wKalvoFact"
     auto* middle = new QVBoxLayout(Layout2);
     middle->setContentsMargins(0, 0, 0, 0);
     middle->addWidget(Grid1);
+    const QList<ui::ColumnSpec> invoiceColumns{
+        {"data_doc", "dataDoc", 80},
+        {"tip_doc", "tipDoc", 80},
+        {"nr_doc", "nrDoc", 120},
+        {"cod_partener_departament", "codPartDepartament", 120},
+        {"val_mon", "valMon", 100},
+        {"partener_punct_lucru", "partenerPunctLucru", 200},
+        {"data_doc_baza", "dataDocBaza", 80},
+        {"tip_doc_baza", "tipDocBaza", 80},
+        {"nr_doc_baza", "nrDocBaza", 120},
+    };
     LinkGridToDataSourceBindSourceDB1 =
-        new ui::GridLink(Grid1, &dsKalvoFact,
-                         {
-                             {"data_doc", "dataDoc", 80},
-                             {"tip_doc", "tipDoc", 80},
-                             {"nr_doc", "nrDoc", 120},
-                             {"cod_partener_departament", "codPartDepartament", 120},
-                             {"val_mon", "valMon", 100},
-                             {"partener_punct_lucru", "partenerPunctLucru", 200},
-                             {"data_doc_baza", "dataDocBaza", 80},
-                             {"tip_doc_baza", "tipDocBaza", 80},
-                             {"nr_doc_baza", "nrDocBaza", 120},
-                         },
-                         this);
+        new ui::GridLink(Grid1, &dsKalvoFact, orders::fitHeaders(invoiceColumns, Grid1), this);
     LinkGridToDataSourceBindSourceDB1->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
 
@@ -145,13 +145,12 @@ TwKalvoFact::TwKalvoFact(QWidget* parent) : ui::Form(QStringLiteral("wKalvoFact"
     bottom->setContentsMargins(8, 4, 8, 8);
     bottom->addWidget(Label4);
     bottom->addWidget(Grid2, 1, Qt::AlignLeft);
-    LinkGridToDataSourceBindSourceDB2 =
-        new ui::GridLink(Grid2, &dsKalvoVanzari,
-                         {
-                             {"cod_partener_departament", "codPartDepartament", 150},
-                             {"val_mon", "valMon", 150},
-                         },
-                         this);
+    LinkGridToDataSourceBindSourceDB2 = new ui::GridLink(
+        Grid2, &dsKalvoVanzari,
+        orders::fitHeaders(
+            {{"cod_partener_departament", "codPartDepartament", 150}, {"val_mon", "valMon", 150}},
+            Grid2),
+        this);
     LinkGridToDataSourceBindSourceDB2->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB2"));
 

@@ -9,7 +9,9 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "orders/HeaderFit.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wKalvoRute.h"
 #include "platform/db/Filter.h"
@@ -134,7 +136,11 @@ void TwKalvoPL::bind() {
         {"discontinued", "", 100, true},
         {"cod_fiscal_partener_punct_lucru", "", 180, true},
     };
-    LinkGridToDataSourceBindSourceDB1 = new ui::GridLink(StringGrid1, ds, columns, this);
+    QList<ui::ColumnSpec> fitted = orders::fitHeaders(columns, StringGrid1);
+    // A GLN has 13 digits: the column shows it whole.
+    fitted[2].width = std::max(fitted[2].width,
+                               StringGrid1->fontMetrics().horizontalAdvance(QString(13, '0')) + 12);
+    LinkGridToDataSourceBindSourceDB1 = new ui::GridLink(StringGrid1, ds, fitted, this);
     LinkGridToDataSourceBindSourceDB1->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
     LinkControlToField1 =

@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "orders/HeaderFit.h"
 #include "orders/u_dmKalvo.h"
 #include "platform/ui/GridLink.h"
 #include "platform/ui/Modal.h"
@@ -60,8 +61,8 @@ void TwKalvoRute::bindGrid() {
         {"den_ruta", "denRuta", 300, false, false},
         {"discontinued", "", 80, false, true},
     };
-    LinkGridToDataSourceBindSourceDB1 =
-        new ui::GridLink(StringGrid1, &dmKalvo->dsRuta, columns, this);
+    LinkGridToDataSourceBindSourceDB1 = new ui::GridLink(
+        StringGrid1, &dmKalvo->dsRuta, orders::fitHeaders(columns, StringGrid1), this);
     LinkGridToDataSourceBindSourceDB1->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
     LinkGridToDataSourceBindSourceDB1->setReadOnly(gridReadOnly_);

@@ -1,11 +1,13 @@
 // The invoices window: the default period, "Cauta" loading the invoices and the totals per
 // department, and "Filter" handing the invoice list to the filter dialog.
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <memory>
 
 #include "app/u_dmCon.h"
@@ -150,22 +152,27 @@ TEST_F(InvoicesWindowTest, FilterHandsTheInvoiceListToTheDialogNonModally) {
     EXPECT_TRUE(mFilterDs->isVisible());
 }
 
-TEST_F(InvoicesWindowTest, AReloadKeepsTheFilterAndItsLabel) {
+TEST_F(InvoicesWindowTest, AReloadKeepsTheDialogsFilterAndItsLabel) {
     click(wKalvoFact->Button1);
-    // As the dialog sets it.
-    db::Dataset& ds = wKalvoFact->dsKalvoFact;
-    ds.setFilter("cod_partener_departament like '101%'");
-    ds.setFiltered(true);
-    wKalvoFact->LinkGridToDataSourceBindSourceDB1->rebuild();
-    wKalvoFact->LabelFilterF->setText("cod_partener_departament like '101%'");
+    click(wKalvoFact->ButtonFilter);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mFilterDs));
+    QComboBox* columns = mFilterDs->ComboBoxFilter;
+    const int i = columns->findText("cod_partener_departament");
+    ASSERT_GE(i, 0);
+    columns->setCurrentIndex(i);
+    emit columns->activated(i);
+    type(mFilterDs->EditFilter, "101");
+    const QString filter = "cod_partener_departament like '101%'";
+    EXPECT_EQ(wKalvoFact->LabelFilterF->text(), filter);
     EXPECT_EQ(column(invoices(), 2), QStringList({"490001", "490002"}));
 
     setPeriod(previousMonth().addDays(5), previousMonth().addDays(30));
     click(wKalvoFact->Button1);
     EXPECT_EQ(column(invoices(), 2), QStringList({"490002"}));
-    EXPECT_EQ(wKalvoFact->LabelFilterF->text(), "cod_partener_departament like '101%'");
+    EXPECT_EQ(wKalvoFact->LabelFilterF->text(), filter);
     // The totals are not filtered.
     EXPECT_EQ(totalsShown(), QStringList({"101=200,13", "102=50,5", "=10"}));
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
 
 TEST_F(InvoicesWindowTest, DatabaseDownAtCautaShowsTheMessageAndTheWindowStaysUsable) {

@@ -1,6 +1,7 @@
 // The routes window from the menu (browse: keeping the routes of table ruta) and from the
 // work-points window (select: read-only, "Selecteaza"), and the menu's three window buttons.
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -171,4 +172,28 @@ TEST_F(RoutesWindowTest, RefusedRouteStaysBeingInsertedWithTheServersMessage) {
     click(nav(NavButton::Post));
     EXPECT_EQ(dmKalvo->dsRuta.state(), db::Dataset::State::Browse);
     EXPECT_EQ(routeRow("Nord-Est"), "Alta ruta|SEDIUL CENTRAL|false");
+}
+
+TEST_F(RoutesWindowTest, EveryColumnShowsItsHeaderWholeAndAGlnFits) {
+    signedIn();
+    click(wMenuKalvo->Button3);
+    click(wMenuKalvo->Button4);
+    click(wMenuKalvo->Button5);
+    click(wKalvoFact->Button1);
+    for (QTableView* view :
+         {wKalvoRute->StringGrid1, wKalvoPL->StringGrid1, wKalvoFact->Grid1, wKalvoFact->Grid2}) {
+        QFont font = view->horizontalHeader()->font();
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        for (int c = 0; c < view->model()->columnCount(); ++c) {
+            const QString caption = view->model()->headerData(c, Qt::Horizontal).toString();
+            EXPECT_GE(view->columnWidth(c), metrics.horizontalAdvance(caption) + 8)
+                << view->window()->objectName().toStdString() << " " << caption.toStdString();
+        }
+    }
+    QTableView* points = wKalvoPL->StringGrid1;
+    EXPECT_GE(points->columnWidth(2), points->fontMetrics().horizontalAdvance("5940000000018"));
+    // Widths the form gives stay where they fit already.
+    EXPECT_EQ(wKalvoRute->StringGrid1->columnWidth(0), 300);
+    EXPECT_EQ(wKalvoFact->Grid1->columnWidth(5), 200);
 }
