@@ -192,7 +192,8 @@ TEST_F(RoutesWindowTest, EveryColumnShowsItsHeaderWholeAndAGlnFits) {
         }
     }
     QTableView* points = wKalvoPL->StringGrid1;
-    EXPECT_GE(points->columnWidth(2), points->fontMetrics().horizontalAdvance("5940000000018"));
+    // The text and the cell's margins.
+    EXPECT_GE(points->columnWidth(2), points->fontMetrics().horizontalAdvance("5940000000018") + 8);
     // Widths the form gives stay where they fit already.
     EXPECT_EQ(wKalvoRute->StringGrid1->columnWidth(0), 300);
     EXPECT_EQ(wKalvoFact->Grid1->columnWidth(5), 200);
