@@ -326,7 +326,7 @@ class Request {
             // Still connecting when the TCP connection (and for https the TLS handshake) was
             // not through.
             curl_off_t through = 0;
-            const bool tls = url_.startsWith("https:") || url_.startsWith("HTTPS:");
+            const bool tls = url_.left(6).toLower() == "https:";
             curl_easy_getinfo(easy_.get(),
                               tls ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T, &through);
             const bool connecting = through <= 0;
