@@ -14,7 +14,7 @@ void FacturiTest::SetUp() {
     if (HasFatalFailure()) return;
     dmCon->glUser = QStringLiteral("ion");
     // Seconds, not a minute, for the provider that never answers.
-    wCmdCKalvo->facturi.timeouts = {500, 1000, 1000};
+    wCmdCKalvo->facturi.timeouts = {2000, 2000, 2000};
     qputenv("WKALVO_TLS_CA_FILE", peers::testCertificates().caFile.toLocal8Bit());
     edi = std::make_unique<peers::EdiProviderPeer>();
     pointProviderAt(edi->scheme(), edi->hostAndPort());

@@ -103,9 +103,9 @@ TEST_F(ProviderAnswersTest, ProviderOutOfReachGivesTheTransportError) {
         int requests;   // what reached the silent provider
     } cases[] = {
         {"answer never comes", silent.hostAndPort(),
-         "the answer was not complete within the time limit of 1 s", 1},
+         "the answer was not complete within the time limit of 2 s", 1},
         {"connection never completes", stalled.hostAndPort(),
-         "no connection within the time limit of 0.5 s", 0},
+         "no connection within the time limit of 2 s", 0},
         {"connection refused", QStringLiteral("127.0.0.1:%1").arg(closedPort()),
          "Couldn't connect to server", 0},
         {"closed without an answer", hangsUp.hostAndPort(), "Empty reply from server", 0},

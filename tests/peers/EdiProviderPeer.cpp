@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -260,17 +261,23 @@ StalledListener::StalledListener() {
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
         throw std::runtime_error("cannot listen on 127.0.0.1");
     port_ = ntohs(addr.sin_port);
-    // Connect until one connection hangs: from then on the backlog is full and the kernel drops
-    // every new handshake.
-    for (int i = 0; i < 16; ++i) {
+    // Connect until the accept queue is full (the kernel reports its length and limit for a
+    // listening socket); from then on it drops every new handshake.
+    const auto queueFull = [this] {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        return ::getsockopt(listener_, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+               info.tcpi_unacked > info.tcpi_sacked;
+    };
+    for (int i = 0; i < 16 && !queueFull(); ++i) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         if (fd < 0) throw std::runtime_error("socket");
         fillers_ << fd;
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) continue;
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, 200) == 0) return;  // this one never completes
+        ::poll(&p, 1, 2000);  // until the handshake is through (or dropped)
     }
-    throw std::runtime_error("the backlog of the stalled listener never filled");
+    if (!queueFull()) throw std::runtime_error("the backlog of the stalled listener never filled");
 }
 
 StalledListener::~StalledListener() {
