@@ -18,6 +18,7 @@ import argparse
 import asyncio
 import base64
 import json
+import os
 import ssl
 import sys
 
@@ -111,6 +112,14 @@ def main():
 
     server = loop.run_until_complete(loop.create_server(factory, "127.0.0.1", 0))
     print(server.sockets[0].getsockname()[1], flush=True)
+
+    # The test program holds our standard input open; when it ends, even by a crash, the
+    # input closes and the server stops with it instead of living on.
+    def input_readable():
+        if not os.read(sys.stdin.fileno(), 4096):
+            loop.stop()
+
+    loop.add_reader(sys.stdin.fileno(), input_readable)
     try:
         loop.run_forever()
     finally:
