@@ -184,54 +184,89 @@ void Query::fetch(RowStore& store) {
     const ParsedSql p = parseNamedSql(sql_);
     const QList<QByteArray> values = bindValues(p, params_);
     auto session = connection->connect();
-    ResultGuard res{execParams(*session, p.text, values)};
+
+    std::vector<int> map;  // store field -> result column
+    std::vector<int> textCols;
+    bool described = false;
+    // Takes the rows of one result: the whole answer, or one row of it.
+    const auto take = [&](PGresult* res, bool whole) {
+        const int ncols = PQnfields(res);
+        if (!described) {
+            if (hasDeclaredFields()) {
+                QHash<QString, int> byName;
+                for (int c = 0; c < ncols; ++c)
+                    byName.insert(QString::fromUtf8(PQfname(res, c)).toLower(), c);
+                for (const FieldDef& d : fieldDefs()) {
+                    const auto it = byName.constFind(d.name.toLower());
+                    if (it == byName.constEnd())
+                        throw Error(
+                            QStringLiteral("%1: Field '%2' not found").arg(objectName(), d.name));
+                    map.push_back(it.value());
+                }
+            } else {
+                FieldDefs defs;
+                for (int c = 0; c < ncols; ++c) {
+                    defs.append(defFromResult(res, c));
+                    map.push_back(c);
+                }
+                setFieldDefsFromSource(defs);
+            }
+            store.reset(fieldDefs());
+            for (int f = 0; f < static_cast<int>(map.size()); ++f)
+                if (isTextType(store.col(f).type())) textCols.push_back(f);
+            described = true;
+        }
+        const int nrows = PQntuples(res);
+        const int nf = static_cast<int>(map.size());
+        // The whole answer: every column sized once. Row by row: the columns grow as they need.
+        if (whole) store.reserve(nrows);
+        // Text goes into one arena per column: make room for the answer's text at once (one
+        // pass in libpq's row order, the cache-friendly one).
+        if (nrows > 1) {
+            std::vector<size_t> bytes(nf, 0);
+            for (int r = 0; r < nrows; ++r)
+                for (int f : textCols) bytes[f] += PQgetlength(res, r, map[f]);
+            for (int f : textCols) store.col(f).reserveText(bytes[f]);
+        }
+        for (int r = 0; r < nrows; ++r) {
+            for (int f = 0; f < nf; ++f) {
+                const int c = map[f];
+                if (PQgetisnull(res, r, c))
+                    store.col(f).appendNull();
+                else
+                    store.col(f).appendText(PQgetvalue(res, r, c), PQgetlength(res, r, c));
+            }
+            store.finishRow();
+        }
+    };
+
+    // The rows come one at a time (libpq's single-row mode) straight into the store, so a long
+    // list is never held twice over, as libpq's whole result and as ours, while it is copied.
+    PGconn* conn = session->pg();
+    std::vector<const char*> ptrs(values.size());
+    for (int i = 0; i < values.size(); ++i)
+        ptrs[i] = values[i].isNull() ? nullptr : values[i].constData();
+    if (!PQsendQueryParams(conn, p.text.constData(), static_cast<int>(values.size()), nullptr,
+                           ptrs.data(), nullptr, nullptr, 0)) {
+        const QString msg = serverMessage(nullptr, conn);
+        throw Error(msg.isEmpty() ? QStringLiteral("The database statement failed") : msg);
+    }
+    const bool oneByOne = PQsetSingleRowMode(conn) == 1;
+    QString failure;
+    while (PGresult* r = PQgetResult(conn)) {
+        ResultGuard res{r};
+        const ExecStatusType st = PQresultStatus(r);
+        if (!failure.isEmpty()) continue;  // the rest of the answer is read and dropped
+        if (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) {
+            take(r, !oneByOne);
+        } else if (st != PGRES_COMMAND_OK) {
+            failure = serverMessage(r, conn);
+            if (failure.isEmpty()) failure = QStringLiteral("The database statement failed");
+        }
+    }
+    if (!failure.isEmpty()) throw Error(failure);
     ++executions_;
     session.reset();  // disconnected mode: the rows stay, the session goes
-
-    const int ncols = PQnfields(res.r);
-    std::vector<int> map;
-    if (hasDeclaredFields()) {
-        QHash<QString, int> byName;
-        for (int c = 0; c < ncols; ++c)
-            byName.insert(QString::fromUtf8(PQfname(res.r, c)).toLower(), c);
-        for (const FieldDef& d : fieldDefs()) {
-            const auto it = byName.constFind(d.name.toLower());
-            if (it == byName.constEnd())
-                throw Error(QStringLiteral("%1: Field '%2' not found").arg(objectName(), d.name));
-            map.push_back(it.value());
-        }
-    } else {
-        FieldDefs defs;
-        for (int c = 0; c < ncols; ++c) {
-            defs.append(defFromResult(res.r, c));
-            map.push_back(c);
-        }
-        setFieldDefsFromSource(defs);
-    }
-    store.reset(fieldDefs());
-    const int nrows = PQntuples(res.r);
-    store.reserve(nrows);
-    const int nf = static_cast<int>(map.size());
-    // Text goes into one arena per column: size each once instead of growing it (one pass in
-    // libpq's row order, which is the cache-friendly one).
-    std::vector<int> textCols;
-    for (int f = 0; f < nf; ++f)
-        if (isTextType(store.col(f).type())) textCols.push_back(f);
-    std::vector<size_t> bytes(nf, 0);
-    for (int r = 0; r < nrows; ++r)
-        for (int f : textCols) bytes[f] += PQgetlength(res.r, r, map[f]);
-    for (int f : textCols) store.col(f).reserveText(bytes[f]);
-    // Row by row: the result's rows are read in the order libpq laid them out.
-    for (int r = 0; r < nrows; ++r) {
-        for (int f = 0; f < nf; ++f) {
-            const int c = map[f];
-            if (PQgetisnull(res.r, r, c))
-                store.col(f).appendNull();
-            else
-                store.col(f).appendText(PQgetvalue(res.r, r, c), PQgetlength(res.r, r, c));
-        }
-    }
-    for (int r = 0; r < nrows; ++r) store.finishRow();
 }
 
 // ---- generated statements -----------------------------------------------------------------

@@ -493,7 +493,7 @@ void Column::push(const Cell& c) {
             i32_.push_back(c.null ? 0 : static_cast<int32_t>(c.i));
             break;
     }
-    nulls_.push_back(c.null ? 1 : 0);
+    nulls_.push_back(c.null);
 }
 
 void Column::store(int row, const Cell& c) {
@@ -519,7 +519,7 @@ void Column::store(int row, const Cell& c) {
             i32_[row] = c.null ? 0 : static_cast<int32_t>(c.i);
             break;
     }
-    nulls_[row] = c.null ? 1 : 0;
+    nulls_[row] = c.null;
 }
 
 void Column::appendText(const char* s, int len) {
@@ -528,8 +528,17 @@ void Column::appendText(const char* s, int len) {
         return;
     }
     if (storesText(type_)) {  // the bulk of a list: straight into the arena
-        pushText(std::string_view(s, static_cast<size_t>(len)));
-        nulls_.push_back(0);
+        // A list sorted by customer, route or kind repeats the value of the row before: the two
+        // rows share its bytes (the arena is only ever appended to, never changed in place).
+        const size_t n = off_.size();
+        if (n > 0 && !nulls_[n - 1] && len_[n - 1] == static_cast<uint32_t>(len) &&
+            std::memcmp(arena_.data() + off_[n - 1], s, static_cast<size_t>(len)) == 0) {
+            off_.push_back(off_[n - 1]);
+            len_.push_back(len_[n - 1]);
+        } else {
+            pushText(std::string_view(s, static_cast<size_t>(len)));
+        }
+        nulls_.push_back(false);
         return;
     }
     if ((type_ == FieldType::Date || type_ == FieldType::DateTime) &&
@@ -539,7 +548,7 @@ void Column::appendText(const char* s, int len) {
                 i32_.push_back(static_cast<int32_t>(lastValue_));
             else
                 i64_.push_back(lastValue_);
-            nulls_.push_back(0);
+            nulls_.push_back(false);
             return;
         }
         const Cell c = parse(s, len);
@@ -696,7 +705,7 @@ int RowStore::addRow() {
 }
 
 size_t Column::memoryBytes() const {
-    return nulls_.capacity() + (off_.capacity() + len_.capacity()) * sizeof(uint32_t) +
+    return nulls_.capacity() / 8 + (off_.capacity() + len_.capacity()) * sizeof(uint32_t) +
            arena_.capacity() + i32_.capacity() * sizeof(int32_t) +
            i64_.capacity() * sizeof(int64_t) + f64_.capacity() * sizeof(double);
 }

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QVariant>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,7 +23,7 @@ class Column {
     FieldType type() const { return type_; }
     size_t size() const { return nulls_.size(); }
 
-    bool isNull(int row) const { return nulls_[row] != 0; }
+    bool isNull(int row) const { return nulls_[row]; }
     // Text columns: the stored UTF-8 bytes (empty for null).
     std::string_view utf8(int row) const {
         return nulls_[row] ? std::string_view()
@@ -58,7 +59,12 @@ class Column {
     static std::string_view formatDouble(double v, char* buf);
 
     size_t memoryBytes() const;
-    void reserveText(size_t bytes) { arena_.reserve(arena_.size() + bytes); }
+    // Room for bytes more text; the arena grows by half again at least, so a list added part
+    // by part is copied a few times, not once per part.
+    void reserveText(size_t bytes) {
+        const size_t need = arena_.size() + bytes;
+        if (need > arena_.capacity()) arena_.reserve(std::max(need, arena_.capacity() * 3 / 2));
+    }
 
   private:
     struct Cell;     // one converted value, ready to store
@@ -80,7 +86,7 @@ class Column {
     int64_t lastValue_ = 0;
 
     FieldType type_;
-    std::vector<uint8_t> nulls_;
+    std::vector<bool> nulls_;          // one bit a row
     std::vector<uint32_t> off_, len_;  // text columns
     std::string arena_;
     std::vector<int32_t> i32_;

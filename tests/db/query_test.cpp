@@ -347,3 +347,39 @@ TEST_F(DataLayerTest, EveryDetailFollowsEachMoveAndAFailedOneShowsNoRows) {
     EXPECT_EQ(column(plain, "art"), (QStringList{"mere", "pere"}));
     EXPECT_EQ(column(picky, "art"), (QStringList{"mere", "pere"}));
 }
+
+TEST_F(DataLayerTest, AnAnswerThatFailsPartWayOpensNothing) {
+    const struct {
+        const char* sql;
+        const char* error;
+    } cases[] = {
+        // The server stops on the third row, after sending two.
+        {"select g as nr from generate_series(1, 5) g where 1 / (3 - g) <> 0 or g < 3",
+         "division by zero"},
+        {"select 1 as other", "q: Field 'nr' not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        db::Query q("q");
+        q.connection = &con;
+        q.setSql(c.sql);
+        q.setFieldDefs({FieldDef::of("nr", FieldType::Integer)});
+        try {
+            q.open();
+            ADD_FAILURE() << "opened";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.message(), QString(c.error));
+        }
+        EXPECT_FALSE(q.isOpen());
+        EXPECT_EQ(q.recordCount(), 0);
+        EXPECT_EQ(q.executions(), 0);
+    }
+    // The session of a failed answer is gone: the next open starts afresh and reads every row.
+    db::Query q("q");
+    q.connection = &con;
+    q.setSql("select g as nr from generate_series(1, 5000) g order by g");
+    q.open();
+    EXPECT_EQ(q.recordCount(), 5000);
+    q.last();
+    EXPECT_EQ(q.asInteger("nr"), 5000);
+}

@@ -322,6 +322,28 @@ TEST(RowStoreValues, SetOverwritesOneRowOnly) {
     EXPECT_THROW(day.set(2, QDate(2024, 1, 1)), db::Error);
 }
 
+TEST(RowStoreValues, ARepeatedValueIsStoredOnceAndAnEditChangesOneRowOnly) {
+    // A list sorted by customer repeats the customer's name row after row.
+    Column name(FieldType::String);
+    const char* rows[] = {"KALVO", "KALVO", nullptr, "KALVO", "", "", "KALVOX", "KALVO"};
+    for (const char* s : rows) name.appendText(s, s ? static_cast<int>(std::strlen(s)) : 0);
+    name.set(1, QString("Turda"));
+    name.set(4, QString("x"));
+    const QVariant expected[] = {QString("KALVO"),  QString("Turda"), QVariant(),
+                                 QString("KALVO"),  QString("x"),     QString(""),
+                                 QString("KALVOX"), QString("KALVO")};
+    for (int r = 0; r < static_cast<int>(std::size(expected)); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(name.value(r), expected[r]);
+    }
+
+    Column many(FieldType::String);
+    const std::string customer = "KALVO MARKET SRL";
+    for (int r = 0; r < 10000; ++r) many.appendText(customer.data(), int(customer.size()));
+    EXPECT_EQ(many.utf8(9999), customer);
+    EXPECT_LT(many.memoryBytes(), 10000 * customer.size());  // not its text 10 000 times over
+}
+
 TEST(RowStoreValues, StoredDateTimesRoundTripThroughQDateTime) {
     const QDateTime cases[] = {wall(1970, 1, 1), wall(1969, 12, 31, 23, 59, 59, 999),
                                wall(2024, 2, 29, 12, 0, 0, 1), wall(1, 1, 1),
