@@ -1,6 +1,9 @@
 #include "platform/ui/CellText.h"
 
+#include <QFontMetrics>
 #include <QLocale>
+#include <QStyle>
+#include <QWidget>
 #include <stdexcept>
 
 #include "platform/db/Locale.h"
@@ -81,6 +84,36 @@ QVariant parseCellText(const QString& text, db::FieldType type) {
         default:
             return text;
     }
+}
+
+namespace {
+
+// text with every digit drawn as the widest digit of fm.
+QString widestDigits(QString text, const QFontMetrics& fm) {
+    QChar widest = QLatin1Char('0');
+    for (char c = '1'; c <= '9'; ++c)
+        if (fm.horizontalAdvance(QLatin1Char(c)) > fm.horizontalAdvance(widest))
+            widest = QLatin1Char(c);
+    for (QChar& c : text)
+        if (c.isDigit()) c = widest;
+    return text;
+}
+
+}  // namespace
+
+QString widestDateText(const QFontMetrics& fm) {
+    return widestDigits(db::locale::formatDate(QDate(2000, 12, 28)), fm);
+}
+
+int dateCellWidth(const QWidget* view, db::FieldType type) {
+    const QFontMetrics fm = view->fontMetrics();
+    const QDate day(2000, 12, 28);
+    const QString sample = type == db::FieldType::DateTime
+                               ? cellText(QDateTime(day, QTime(20, 58, 58, 888)), type)
+                               : cellText(day, db::FieldType::Date);
+    // An item view draws a cell's text inside a margin on either side and a grid line.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return fm.horizontalAdvance(widestDigits(sample, fm)) + 2 * margin + 2;
 }
 
 }  // namespace ui

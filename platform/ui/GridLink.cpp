@@ -69,7 +69,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     const ColumnSpec& c = shown_[index.column()];
     const int f = fieldIdx_[index.column()];
-    if (f < 0) return QVariant();
+    if (f < 0 || !ds_) return QVariant();  // the dataset may go first when the program ends
     const db::FieldType type = ds_->fieldDefs()[f].type;
     switch (role) {
         case Qt::DisplayRole:
@@ -155,6 +155,9 @@ GridLink::GridLink(QTableView* view, db::Dataset* dataset, const QList<ColumnSpe
     view_->setWordWrap(false);
     v->setDefaultSectionSize(view_->fontMetrics().height() + 8);
 
+    connect(h, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (!layingOut_ && active_) operatorWidths_[logical] = size;
+    });
     view_->installEventFilter(this);
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -175,13 +178,24 @@ GridLink::GridLink(QTableView* view, db::Dataset* dataset, const QList<ColumnSpe
 }
 
 bool GridLink::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != view_ || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
     // Escape in the grid drops the row's pending edit, as in any data grid. While a cell is
     // being edited its editor takes the key first and only closes itself.
-    if (watched == view_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && dataset() &&
-        dataset()->editing() && !readOnly()) {
+    if (key->key() == Qt::Key_Escape && dataset() && dataset()->editing() && !readOnly()) {
         guard([this] { dataset()->cancel(); });
         return true;
+    }
+    // A character typed into a cell that takes no edit goes nowhere: the view would otherwise
+    // search for a row starting with it and move the current row under the operator.
+    const QString text = key->text();
+    const bool typed =
+        !text.isEmpty() && text.front().isPrint() &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typed) {
+        const Qt::ItemFlags fl = model_->flags(view_->currentIndex());
+        if (!(fl & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return true;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -189,6 +203,7 @@ bool GridLink::eventFilter(QObject* watched, QEvent* event) {
 void GridLink::setActive(bool on) {
     if (on == active_) return;
     QScopedValueRollback<bool> sync(syncing_, true);
+    QScopedValueRollback<bool> layout(layingOut_, true);
     active_ = on;
     model_->setLive(on);
     if (on) {
@@ -203,21 +218,39 @@ void GridLink::rebuild() {
     setActive(true);
 }
 
+double GridLink::designScale(const QWidget* view) { return qMax(1.0, dateCellWidth(view) / 65.0); }
+
+int GridLink::columnWidth(int column) const {
+    const QList<ColumnSpec>& cols = model_->shownColumns();
+    const int designed = column < cols.size() ? cols[column].width : ColumnSpec{}.width;
+    int w = qRound(designed * designScale(view_));
+    w = qMax(w, view_->horizontalHeader()->sectionSizeHint(column));
+    db::Dataset* ds = dataset();
+    const int f = (ds && column < cols.size()) ? ds->fieldIndex(cols[column].field) : -1;
+    if (f >= 0) {
+        const db::FieldType type = ds->fieldDefs()[f].type;
+        if (type == db::FieldType::Date || type == db::FieldType::DateTime)
+            w = qMax(w, dateCellWidth(view_, type));
+    }
+    return w;
+}
+
 void GridLink::applyColumnLayout() {
+    QScopedValueRollback<bool> layout(layingOut_, true);
     QHeaderView* h = view_->horizontalHeader();
     for (int logical = 0; logical < model_->columnCount(); ++logical) {
         const int visual = h->visualIndex(logical);
         if (visual != logical) h->moveSection(visual, logical);
     }
-    const QList<ColumnSpec>& cols = model_->columns();
     for (int i = 0; i < model_->columnCount(); ++i)
-        view_->setColumnWidth(i, i < cols.size() ? cols[i].width : ColumnSpec{}.width);
+        view_->setColumnWidth(i, operatorWidths_.value(i, columnWidth(i)));
 }
 
 void GridLink::onRowsReset() {
     if (!active_) return;
     // A reset of the model would give every column back its default size and place; the
     // operator's widths and order stay until the grid is rebuilt.
+    QScopedValueRollback<bool> ours(layingOut_, true);
     QHeaderView* h = view_->horizontalHeader();
     const QByteArray layout = h->saveState();
     const int columnsBefore = model_->columnCount();

@@ -6,6 +6,7 @@
 // edit buffer until the row is posted (navigator, or moving to another row).
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -19,6 +20,9 @@ namespace ui {
 struct ColumnSpec {
     QString field;
     QString header;  // empty: the field's name
+    // The width the window's design gives the column, in the design's units: a date column of 65
+    // holds a whole date. Shown scaled to the font in use and never narrower than its caption
+    // or, for dates, a whole date (see GridLink::columnWidth).
     int width = 64;
     bool readOnly = false;
     bool checkBox = false;  // a Boolean field shown and toggled as a check box
@@ -33,6 +37,8 @@ class GridModel : public QAbstractTableModel {
     void setSource(db::Dataset* dataset, const QList<ColumnSpec>& columns);
     db::Dataset* dataset() const { return ds_; }
     const QList<ColumnSpec>& columns() const { return cols_; }
+    // The columns shown: the given ones, or one for every field when none were given.
+    const QList<ColumnSpec>& shownColumns() const { return shown_; }
 
     // While not live the model shows no rows.
     void setLive(bool live);
@@ -81,8 +87,9 @@ class GridLink : public QObject {
     GridModel* model() const { return model_; }
 
     // Off: the grid is emptied and no longer follows the dataset. On: the grid is filled again
-    // from the rows the dataset's filter lets through, the columns laid out as defined, and the
-    // dataset's current row selected; the current row does not move.
+    // from the rows the dataset's filter lets through, the columns laid out as defined (a width
+    // the operator set by hand is kept), and the dataset's current row selected; the current row
+    // does not move.
     void setActive(bool on);
     bool active() const { return active_; }
     // The grid rebuild: off and on again.
@@ -99,6 +106,13 @@ class GridLink : public QObject {
     void setCancelRefusedEdits(bool on) { model_->setCancelRefusedEdits(on); }
     bool cancelRefusedEdits() const { return model_->cancelRefusedEdits(); }
 
+    // How many pixels one unit of a designed width takes at view's font: the designs give a date
+    // column 65, so 65 units hold a whole short date (never less than one pixel a unit).
+    static double designScale(const QWidget* view);
+    // The width column is shown with when the operator has not set one: its designed width
+    // scaled, widened to show its whole caption and, in a date column, a whole date.
+    int columnWidth(int column) const;
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -112,6 +126,8 @@ class GridLink : public QObject {
     GridModel* model_;
     bool active_ = false;
     bool syncing_ = false;
+    bool layingOut_ = false;          // our own changes of the columns, not the operator's
+    QHash<int, int> operatorWidths_;  // by column: widths set by hand (drag, double-click)
 };
 
 }  // namespace ui

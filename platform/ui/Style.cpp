@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
 
@@ -35,19 +37,42 @@ void tomatoCaption(QGroupBox* box) {
 }
 
 void tomatoWhilePressed(QAbstractButton* button) {
+    // Only the active and inactive text turn tomato: a disabled button must keep its own greyed
+    // text, or after one press it would look enabled.
+    static constexpr QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive};
     QObject::connect(button, &QAbstractButton::pressed, button, [button] {
         QPalette p = button->palette();
-        button->setProperty("wkTextBeforePress", p.color(QPalette::ButtonText));
-        p.setColor(QPalette::ButtonText, tomato());
+        QVariantList before;
+        for (QPalette::ColorGroup g : kGroups) {
+            before << p.color(g, QPalette::ButtonText);
+            p.setColor(g, QPalette::ButtonText, tomato());
+        }
+        button->setProperty("wkTextBeforePress", before);
         button->setPalette(p);
     });
     QObject::connect(button, &QAbstractButton::released, button, [button] {
-        const QVariant before = button->property("wkTextBeforePress");
-        if (!before.isValid()) return;
+        const QVariantList before = button->property("wkTextBeforePress").toList();
+        if (before.size() != 2) return;
         QPalette p = button->palette();
-        p.setColor(QPalette::ButtonText, before.value<QColor>());
+        for (int i = 0; i < 2; ++i)
+            p.setColor(kGroups[i], QPalette::ButtonText, before[i].value<QColor>());
         button->setPalette(p);
     });
+}
+
+void plainText(QLabel* label) { label->setTextFormat(Qt::PlainText); }
+
+int lineEditWidthFor(const QLineEdit* edit, const QString& text) {
+    // A line edit sizes itself for 17 average characters; what is left is its frame, margins
+    // and any action icons.
+    const QFontMetrics fm = edit->fontMetrics();
+    const int frame =
+        edit->QLineEdit::sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+    return frame + fm.horizontalAdvance(text) + 2;
+}
+
+void holdText(QLineEdit* edit, const QString& text) {
+    edit->setMinimumWidth(lineEditWidthFor(edit, text));
 }
 
 }  // namespace ui::style

@@ -6,6 +6,8 @@
 
 class QAbstractButton;
 class QGroupBox;
+class QLineEdit;
+class QLabel;
 class QWidget;
 
 namespace ui::style {
@@ -21,5 +23,13 @@ void bold(QWidget* label);
 void tomatoCaption(QGroupBox* box);
 // The button's text turns tomato while the button is held down.
 void tomatoWhilePressed(QAbstractButton* button);
+// A label that shows data (a name, a message, a status): its text is drawn as typed, never read
+// as rich text.
+void plainText(QLabel* label);
+// The box never gets narrower than what showing text whole takes (its prompt, say): a squeezed
+// layout must not cut it to "N...".
+void holdText(QLineEdit* edit, const QString& text);
+// The width a line edit needs to show text whole, frame and margins included.
+int lineEditWidthFor(const QLineEdit* edit, const QString& text);
 
 }  // namespace ui::style

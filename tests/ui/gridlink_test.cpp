@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "platform/ui/CellText.h"
 #include "tests/support/ModalScript.h"
 #include "tests/ui/MemRoutes.h"
 
@@ -54,8 +55,14 @@ TEST_F(GridLinkTest, ShowsTheColumnsAsDefined) {
     QStringList headers;
     for (int c = 0; c < 6; ++c) headers << m->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(headers, QStringList({"ruta", "denRuta", "dataDoc", "valMon", "discontinued", "nr"}));
-    EXPECT_EQ(view.columnWidth(0), 120);
-    EXPECT_EQ(view.columnWidth(1), 300);
+    // The designed widths, scaled alike to the font in use; a date column holds a whole date.
+    const double scale = ui::GridLink::designScale(&view);
+    EXPECT_NEAR(view.columnWidth(0), 120 * scale, 1.0);
+    EXPECT_NEAR(view.columnWidth(1), 300 * scale, 1.0);
+    EXPECT_GE(view.columnWidth(2), ui::dateCellWidth(&view));
+    // Every caption is shown whole.
+    for (int c = 0; c < 6; ++c)
+        EXPECT_GE(view.columnWidth(c), view.horizontalHeader()->sectionSizeHint(c)) << c;
     EXPECT_EQ(view.selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_TRUE(view.alternatingRowColors());
     EXPECT_TRUE(view.horizontalHeader()->sectionsMovable());
@@ -119,10 +126,17 @@ TEST_F(GridLinkTest, RowSetChangesKeepTheOperatorsColumnLayout) {
     EXPECT_EQ(view.model()->rowCount(), 1);
     EXPECT_EQ(view.columnWidth(0), 200);
     EXPECT_EQ(view.horizontalHeader()->visualIndex(1), 0);
-    // The rebuild lays the columns out as defined again.
+    // The rebuild puts the columns back in their defined order; the width set by hand stays,
+    // the others are laid out as defined.
+    const int defined = view.columnWidth(2);
+    view.setColumnWidth(2, 30);
+    view.setColumnWidth(2, defined);
     link->rebuild();
-    EXPECT_EQ(view.columnWidth(0), 120);
+    EXPECT_EQ(view.columnWidth(0), 200);
+    EXPECT_EQ(view.columnWidth(1), link->columnWidth(1));
     EXPECT_EQ(view.horizontalHeader()->visualIndex(1), 1);
+    // A column the operator set back to its defined width keeps that too.
+    EXPECT_EQ(view.columnWidth(2), defined);
 }
 
 TEST_F(GridLinkTest, ReadOnlyColumnsFieldsAndGridsRefuseEdits) {
@@ -187,6 +201,25 @@ TEST_F(GridLinkTest, ARefusedPostKeepsTheRowAndTheSelection) {
     EXPECT_EQ(table->currentRow(), 4);
     EXPECT_EQ(selectedRow(), 4);
     EXPECT_EQ(table->state(), db::Dataset::State::Insert);
+}
+
+TEST_F(GridLinkTest, TypingNeverMovesTheCurrentRow) {
+    // The routes' first letters: typed into cells that take no edit, they find no row.
+    struct Case {
+        bool readOnlyGrid;
+        int column;
+    } cases[] = {{true, 0}, {true, 1}, {false, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        link->setReadOnly(c.readOnlyGrid);
+        table->first();
+        view.setCurrentIndex(view.model()->index(0, c.column));
+        for (const char* typed : {"S", "Sud", "N", "v", "1"}) QTest::keyClicks(&view, typed);
+        EXPECT_EQ(table->currentRow(), 0);
+        EXPECT_EQ(table->asString("ruta"), "Centru");
+        EXPECT_FALSE(table->editing());
+    }
+    link->setReadOnly(false);
 }
 
 TEST(GridLinkLarge, ServesAHundredThousandRowsOnDemand) {

@@ -12,7 +12,9 @@
 #include "platform/ui/Application.h"
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // WKALVO_TEST_QPA=xcb draws through a real X server (xvfb-run), for screenshots.
+    const QByteArray qpa = qgetenv("WKALVO_TEST_QPA");
+    qputenv("QT_QPA_PLATFORM", qpa.isEmpty() ? QByteArray("offscreen") : qpa);
     std::unique_ptr<QTemporaryDir> runtimeDir;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const bool usable =
