@@ -71,6 +71,9 @@ TwMenuKalvo::TwMenuKalvo(QWidget* parent) : ui::Form(QStringLiteral("wMenuKalvo"
         label(QStringLiteral("LabelCompany"), QStringLiteral("LabelCompany"), Layout2Meniu);
     LabelUserName =
         label(QStringLiteral("LabelUserName"), QStringLiteral("LabelUserName"), Layout2Meniu);
+    // The directory's company name and the operator code as they stand, never read as markup.
+    ui::style::plainText(LabelCompany);
+    ui::style::plainText(LabelUserName);
     Button2 = menuButton(QStringLiteral("Button2"), QStringLiteral(" Comenzi Kalvo"), Layout2Meniu);
     Button3 = menuButton(QStringLiteral("Button3"), QStringLiteral("Rute"), Layout2Meniu);
     Button4 = menuButton(QStringLiteral("Button4"), QStringLiteral("Puncte de lucru Kalvo"),

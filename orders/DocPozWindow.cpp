@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <exception>
@@ -52,6 +53,14 @@ void DocPozWindow::bind() {
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
     // No navigator here to cancel with: a refused edit goes back to the stored row.
     LinkGridToDataSourceBindSourceDB1->setCancelRefusedEdits(true);
+
+    // The window was designed to show the six columns side by side; at a wider font it grows
+    // as much as they do.
+    int needed =
+        2 * StringGrid1->frameWidth() + StringGrid1->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < columns.size(); ++c)
+        needed += LinkGridToDataSourceBindSourceDB1->columnWidth(c);
+    if (needed > width()) resize(needed, height());
 }
 
 void DocPozWindow::refreshOrOpen(db::Query& q) {

@@ -1,7 +1,6 @@
 #include "orders/u_wCmdCKalvo.h"
 
 #include <QDate>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,7 +20,6 @@
 #include "orders/u_wDocPozFactCI.h"
 #include "orders/u_wKalvoDialogGenAvzC.h"
 #include "platform/db/Filter.h"
-#include "platform/db/Locale.h"
 #include "platform/sys/HomePath.h"
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/GridLink.h"
@@ -37,10 +35,9 @@ W* named(W* w, const char* name) {
     return w;
 }
 
-QDateEdit* dateField(QWidget* parent, const char* name) {
-    auto* e = named(new QDateEdit(parent), name);
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(db::locale::shortDateFormat());
+ui::DateEdit* dateField(QWidget* parent, const char* name, const char* caption) {
+    auto* e = named(new ui::DateEdit(parent), name);
+    e->setCaption(QString::fromLatin1(caption));
     return e;
 }
 
@@ -77,6 +74,7 @@ TwCmdCKalvo::TwCmdCKalvo(QWidget* parent) : ui::Form(QStringLiteral("wCmdCKalvo"
     StatusBar1->setFixedHeight(22);
     StatusBar1->setSizeGripEnabled(true);
     LabelStatusBar = named(new QLabel(StatusBar1), "LabelStatusBar");
+    ui::style::plainText(LabelStatusBar);
     StatusBar1->addWidget(LabelStatusBar, 1);
 
     // The command strip sits left of the grid; hidden, the grid takes its width.
@@ -141,9 +139,9 @@ void TwCmdCKalvo::buildTopStrip() {
     strip->addWidget(Label1);
 
     LabelDataIncep = named(new QLabel(QStringLiteral("Data inceput:"), Layout1), "LabelDataIncep");
-    DataIncep = dateField(Layout1, "DataIncep");
+    DataIncep = dateField(Layout1, "DataIncep", "Data inceput");
     LabelDataSf = named(new QLabel(QStringLiteral("Data sfarsit:"), Layout1), "LabelDataSf");
-    DataSf = dateField(Layout1, "DataSf");
+    DataSf = dateField(Layout1, "DataSf", "Data sfarsit");
     for (QWidget* w : {static_cast<QWidget*>(LabelDataIncep), static_cast<QWidget*>(DataIncep),
                        static_cast<QWidget*>(LabelDataSf), static_cast<QWidget*>(DataSf)})
         strip->addWidget(w);
@@ -167,21 +165,23 @@ void TwCmdCKalvo::buildTopStrip() {
     EditFiltruAviz->setPlaceholderText(QStringLiteral("Nr. aviz"));
     EditFiltruFact = named(new QLineEdit(GroupBox3), "EditFiltruFact");
     EditFiltruFact->setPlaceholderText(QStringLiteral("Nr. factura"));
-    for (QLineEdit* e : {EditFiltruCmd, EditFiltruAviz, EditFiltruFact}) fields->addWidget(e);
+    for (QLineEdit* e : {EditFiltruCmd, EditFiltruAviz, EditFiltruFact}) {
+        ui::style::holdText(e, e->placeholderText());
+        fields->addWidget(e);
+    }
     strip->addWidget(GroupBox3);
     strip->addStretch();
 }
 
 void TwCmdCKalvo::buildCommandStrip() {
     LayoutMenu = named(new QWidget(this), "LayoutMenu");
-    LayoutMenu->setFixedWidth(137);
     auto* strip = new QVBoxLayout(LayoutMenu);
     strip->setContentsMargins(2, 2, 2, 2);
     strip->setSpacing(2);
 
     GroupBox1 = named(new QGroupBox(QStringLiteral("Avize cu data"), LayoutMenu), "GroupBox1");
     ui::style::tomatoCaption(GroupBox1);
-    DateEditDataAviz = dateField(GroupBox1, "DateEditDataAviz");
+    DateEditDataAviz = dateField(GroupBox1, "DateEditDataAviz", "Avize cu data");
     ButtonGenAvize = button(GroupBox1, "ButtonGenAvize", "Genereaza Avize");
     auto* box1 = new QVBoxLayout(GroupBox1);
     box1->setContentsMargins(2, 2, 2, 2);
@@ -196,7 +196,7 @@ void TwCmdCKalvo::buildCommandStrip() {
 
     GroupBox2 = named(new QGroupBox(QStringLiteral("Facturi cu data"), LayoutMenu), "GroupBox2");
     ui::style::tomatoCaption(GroupBox2);
-    DateEditDataFact = dateField(GroupBox2, "DateEditDataFact");
+    DateEditDataFact = dateField(GroupBox2, "DateEditDataFact", "Facturi cu data");
     ButtonGenereazaFacturi = button(GroupBox2, "ButtonGenereazaFacturi", "Genereaza Facturi");
     auto* box2 = new QVBoxLayout(GroupBox2);
     box2->setContentsMargins(2, 2, 2, 2);
@@ -224,6 +224,9 @@ void TwCmdCKalvo::buildCommandStrip() {
           ButtonDelisteazaFactura, Button2, Button3, Button4, ButtonHomePath, ButtonExportComenzi})
         strip->addWidget(b);
     strip->addStretch();
+    // The designed 137, or wider when a caption ("Anuleaza scadere stoc") or a whole date needs
+    // it at the font in use.
+    LayoutMenu->setFixedWidth(qMax(137, strip->minimumSize().width()));
 }
 
 void TwCmdCKalvo::bindGrid() {
@@ -303,9 +306,12 @@ bool TwCmdCKalvo::routeFilterOn() const { return !ButtonFiltreazaRuta->isEnabled
 // ---- search ---------------------------------------------------------------------------------
 
 void TwCmdCKalvo::search(const QString& codPartenerDepartament) {
+    // Both dates are read first: a date typed only in part stops the search before anything
+    // changes.
+    const QDate start = DataIncep->date(), end = DataSf->date();
     db::Query& ds = list();
-    ds.setParam(QStringLiteral("pDataIncep"), DataIncep->date());
-    ds.setParam(QStringLiteral("pDataSf"), DataSf->date());
+    ds.setParam(QStringLiteral("pDataIncep"), start);
+    ds.setParam(QStringLiteral("pDataSf"), end);
     ds.setParam(QStringLiteral("pPartener"), QString::fromLatin1(kPartener));
     ds.setParam(QStringLiteral("pCodPartenerDepartament"), codPartenerDepartament);
     if (ds.isOpen()) {

@@ -10,9 +10,9 @@
 #include "orders/u_wCmdCKalvo_Facturi.h"
 #include "orders/u_wCmdCKalvo_Print.h"
 #include "orders/u_wCmdCKalvo_Stoc.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/Form.h"
 
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -39,9 +39,9 @@ class TwCmdCKalvo : public ui::Form {
     QToolButton* ButtonMenu;
     QLabel* Label1;
     QLabel* LabelDataIncep;
-    QDateEdit* DataIncep;
+    ui::DateEdit* DataIncep;
     QLabel* LabelDataSf;
-    QDateEdit* DataSf;
+    ui::DateEdit* DataSf;
     QPushButton* ButtonCauta101;
     QPushButton* ButtonCauta102;
     QPushButton* ButtonFiltreazaRuta;
@@ -54,12 +54,12 @@ class TwCmdCKalvo : public ui::Form {
     // ---- command strip, top to bottom -------------------------------------------------------
     QWidget* LayoutMenu;
     QGroupBox* GroupBox1;
-    QDateEdit* DateEditDataAviz;
+    ui::DateEdit* DateEditDataAviz;
     QPushButton* ButtonGenAvize;
     QPushButton* ButtonPrintAvize;
     QPushButton* ButtonEmailAvize;
     QGroupBox* GroupBox2;
-    QDateEdit* DateEditDataFact;
+    ui::DateEdit* DateEditDataFact;
     QPushButton* ButtonGenereazaFacturi;
     QPushButton* ButtonPrintFacturi;
     QPushButton* ButtonGenAviz;

@@ -16,6 +16,7 @@
 #include "orders/u_wDocPozAvzC.h"
 #include "orders/u_wDocPozCmdC.h"
 #include "orders/u_wDocPozFactCI.h"
+#include "platform/ui/GridLink.h"
 #include "tests/orders/OrdersFixture.h"
 
 namespace {
@@ -172,12 +173,14 @@ TEST_F(DocLinesTest, EditableColumnsAndEditsWrittenToTheDatabase) {
     const QList<int> widths{30, 300, 45, 70, 55, 50};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window->objectName().toStdString());
+        const double scale = ui::GridLink::designScale(c.window->StringGrid1);
         QAbstractItemModel* m = c.window->StringGrid1->model();
         ASSERT_EQ(m->columnCount(), 6);
         ASSERT_GT(m->rowCount(), 0);
         for (int col = 0; col < 6; ++col) {
             EXPECT_EQ(m->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString(), headers[col]);
-            EXPECT_EQ(c.window->StringGrid1->horizontalHeader()->sectionSize(col), widths[col]);
+            EXPECT_NEAR(c.window->StringGrid1->horizontalHeader()->sectionSize(col),
+                        widths[col] * scale, 1.0);
             EXPECT_EQ(m->index(0, col).flags().testFlag(Qt::ItemIsEditable), c.editable[col]);
             if (!c.editable[col]) {
                 EXPECT_FALSE(m->setData(m->index(0, col), "1", Qt::EditRole));

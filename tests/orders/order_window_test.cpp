@@ -93,7 +93,8 @@ TEST_F(OrderWindowTest, CreationDefaultsAndLayout) {
     EXPECT_EQ(wCmdCKalvo->EditFiltruCmd->placeholderText(), "Nr. comanda");
     EXPECT_EQ(wCmdCKalvo->EditFiltruAviz->placeholderText(), "Nr. aviz");
     EXPECT_EQ(wCmdCKalvo->EditFiltruFact->placeholderText(), "Nr. factura");
-    EXPECT_EQ(wCmdCKalvo->LayoutMenu->width(), 137);
+    // The designed width, or wider where a caption needs it.
+    EXPECT_GE(wCmdCKalvo->LayoutMenu->width(), 137);
     EXPECT_EQ(wCmdCKalvo->Layout1->height(), 49);
     EXPECT_EQ(wCmdCKalvo->ButtonMenu->width(), 48);
     EXPECT_TRUE(wCmdCKalvo->ButtonMenu->text().isEmpty());
@@ -134,13 +135,17 @@ TEST_F(OrderWindowTest, GridColumnsHeadersWidthsAndEditableColumns) {
         {"dataEdiFact", 65, false},
     };
     click(wCmdCKalvo->ButtonCauta101);
+    const double scale = ui::GridLink::designScale(grid);
     ASSERT_EQ(model->columnCount(), 17);
     ASSERT_GT(model->rowCount(), 0);
     for (int c = 0; c < 17; ++c) {
         SCOPED_TRACE(expected[c].header);
         EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
                   expected[c].header);
-        EXPECT_EQ(grid->horizontalHeader()->sectionSize(c), expected[c].width);
+        // The designed width scaled to the font, wider where the caption needs it.
+        EXPECT_GE(grid->horizontalHeader()->sectionSize(c), qRound(expected[c].width * scale));
+        EXPECT_GE(grid->horizontalHeader()->sectionSize(c),
+                  grid->horizontalHeader()->sectionSizeHint(c));
         // ruta's column is open to edits but its field is not: the edit is refused all the same.
         const bool editable = model->index(0, c).flags().testFlag(Qt::ItemIsEditable);
         EXPECT_EQ(editable, expected[c].editable);
@@ -220,7 +225,7 @@ TEST_F(OrderWindowTest, CommandStripToggleAndHomePath) {
     EXPECT_FALSE(wCmdCKalvo->LayoutMenu->isHidden());
     EXPECT_TRUE(wCmdCKalvo->LayoutMenu->isVisible());
     QApplication::processEvents();
-    EXPECT_EQ(wCmdCKalvo->Layout2->width(), gridWidth - 137);
+    EXPECT_EQ(wCmdCKalvo->Layout2->width(), gridWidth - wCmdCKalvo->LayoutMenu->width());
     click(wCmdCKalvo->ButtonMenu);
     EXPECT_TRUE(wCmdCKalvo->LayoutMenu->isHidden());
     QApplication::processEvents();

@@ -10,6 +10,7 @@
 
 #include "orders/u_wCmdCKalvo.h"
 #include "tests/signin/SignInFixture.h"
+#include "tests/support/Screenshot.h"
 
 namespace {
 
@@ -90,6 +91,27 @@ TEST_F(SignInTest, ProgramMenuOpensTheOrderWindowOnce) {
     EXPECT_TRUE(wCmdCKalvo->isVisible());
     EXPECT_EQ(orderWindows(), 1);
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('|').toStdString();
+}
+
+// A company name or operator code that looks like markup is shown as it stands, and the menu's
+// captions show whole.
+TEST_F(SignInTest, MenuShowsNamesAsTheyStand) {
+    testenv::exec(testenv::directoryDb(),
+                  "insert into m_firma select '<b>x</b> & <i>SRL</i>', ip, port, db_name, activ "
+                  "from m_firma where nume_firma = 'DEMO DISTRIBUTIE SRL'");
+    ModalScript script;
+    testsupport::screenshot(wMenuKalvo, "wMenuKalvo-login");
+    ASSERT_EQ(signIn(script, {"<b>x</b> & <i>SRL</i>", "ion", "demo123"}), ui::ModalResult::Ok);
+    TwMenuKalvo& w = *wMenuKalvo;
+    EXPECT_EQ(w.LabelCompany->text(), "<b>x</b> & <i>SRL</i>");
+    for (QLabel* l : {w.LabelCompany, w.LabelUserName}) {
+        EXPECT_EQ(l->textFormat(), Qt::PlainText);
+        // Drawn with its brackets: as wide as the text itself, not as "x & SRL".
+        EXPECT_GE(l->sizeHint().width(), l->fontMetrics().horizontalAdvance(l->text()));
+    }
+    for (QPushButton* b : {w.Button2, w.Button3, w.Button4, w.Button5})
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    testsupport::screenshot(wMenuKalvo, "wMenuKalvo-menu");
 }
 
 TEST_F(SignInTest, LoginDialogLayout) {
