@@ -168,23 +168,55 @@ TEST_F(DataModulesTest, WorkPointFilterIgnoresCaseAndEmptyTextIsStoredAsNull) {
                         "'KALVO MARKET SRL'")
                   .toInt());
 
+    // The work points come by locality, those without one last (the stores of one town in no
+    // particular order among themselves).
+    const auto shownColumn = [&pl](const char* field) {
+        QStringList out;
+        for (pl.first(); !pl.eof(); pl.next()) out << pl.asString(field);
+        return out;
+    };
+    QStringList byLocality;
+    for (const QStringList& row :
+         testenv::query(company(),
+                        "select coalesce(localit_punct_lucru, '') from partener_punct_lucru "
+                        "where partener = 'KALVO MARKET SRL' order by localit_punct_lucru"))
+        byLocality << row.first();
+    EXPECT_EQ(shownColumn("localit_punct_lucru"), byLocality);
+    // Stored in another order than the list's: the list's order is the query's doing.
+    EXPECT_NE(testenv::query(company(),
+                             "select localit_punct_lucru from partener_punct_lucru where "
+                             "partener = 'KALVO MARKET SRL'")
+                  .first()
+                  .first(),
+              byLocality.first());
+
+    // The filter-record handler makes every filter ignore case, even after the option was
+    // turned off: the window's expression alone decides.
     struct Case {
         const char* expression;
-        QStringList expected;
+        QStringList localities;  // in list order
+        QStringList names;       // sorted
     } cases[] = {
         {"partener_punct_lucru = 'kalvo brasov*'",
+         {"Brașov", "Brașov"},
          {"KALVO Brasov Centru", "KALVO Brasov Tractorul"}},
         {"partener_punct_lucru = 'KALVO BRASOV*'",
+         {"Brașov", "Brașov"},
          {"KALVO Brasov Centru", "KALVO Brasov Tractorul"}},
-        {"partener_punct_lucru = 'kalvo d''alba*'", {"KALVO D'Alba Iulia"}},
+        {"partener_punct_lucru = 'kalvo d''alba*'", {"Alba Iulia"}, {"KALVO D'Alba Iulia"}},
+        {"partener_punct_lucru = 'kalvo p*'",
+         {"Pitești", "Ploiești", "Ploiești", ""},
+         {"KALVO Pitesti", "KALVO Ploiesti Est", "KALVO Ploiesti Vest", "KALVO Pop-up Mall"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        pl.setFilterCaseInsensitive(false);
         pl.setFilter(c.expression);
         pl.setFiltered(true);
-        QStringList shown;
-        for (pl.first(); !pl.eof(); pl.next()) shown << pl.asString("partener_punct_lucru");
-        shown.sort();
-        EXPECT_EQ(shown, c.expected) << c.expression;
+        EXPECT_EQ(shownColumn("localit_punct_lucru"), c.localities);
+        QStringList names = shownColumn("partener_punct_lucru");
+        names.sort();
+        EXPECT_EQ(names, c.names);
         pl.setFiltered(false);
     }
 

@@ -196,10 +196,23 @@ TEST_F(DocLinesTest, EditableColumnsAndEditsWrittenToTheDatabase) {
                               "= '900009' and scv = 1"),
               "42");
 
-    // The work point typed into the note's field is written when the field is left.
-    wDocPozAvzC->Edit1->setFocus();
-    wDocPozAvzC->Edit1->setText("KALVO Turda");
-    emit wDocPozAvzC->Edit1->editingFinished();
+    // The work point typed into the note's field is written when the field is left, not while
+    // it is typed.
+    const QString workPoint =
+        "select partener_punct_lucru from doc where tip_doc = 'AVZ_C' and "
+        "nr_doc = '900009'";
+    const QString before = testenv::scalar(testenv::companyDb(), workPoint);
+    ASSERT_NE(before, "KALVO Turda");
+    wDocPozAvzC->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wDocPozAvzC));
+    QTest::mouseClick(wDocPozAvzC->Edit1, Qt::LeftButton);
+    ASSERT_TRUE(wDocPozAvzC->Edit1->hasFocus());
+    QTest::keyClick(wDocPozAvzC->Edit1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(wDocPozAvzC->Edit1, "KALVO Turda");
+    EXPECT_EQ(testenv::scalar(testenv::companyDb(), workPoint), before);
+    EXPECT_FALSE(dmKalvo->dsDocAvzC_Kalvo.editing());
+    QTest::mouseClick(wDocPozAvzC->StringGrid1->viewport(), Qt::LeftButton);  // leaves the field
+    ASSERT_FALSE(wDocPozAvzC->Edit1->hasFocus());
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join("|").toStdString();
     EXPECT_EQ(testenv::scalar(testenv::companyDb(),
                               "select partener_punct_lucru from doc where tip_doc = 'AVZ_C' and "
