@@ -16,8 +16,12 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/ModuleRegistry.h"
 #include "app/u_dmCon.h"
@@ -91,9 +95,17 @@ struct Program {
     }
 };
 
-Program& program() {
-    static Program p;
+// Made by the first benchmark and destroyed in main() while the application object still
+// exists: the windows must go before it.
+std::unique_ptr<Program>& programHolder() {
+    static std::unique_ptr<Program> p;
     return p;
+}
+
+Program& program() {
+    std::unique_ptr<Program>& p = programHolder();
+    if (!p) p = std::make_unique<Program>();
+    return *p;
 }
 
 // What the operator sees: the grid laid out and its visible rows painted.
@@ -125,7 +137,13 @@ void BM_BareFetch(benchmark::State& state) {
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_BareFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Both sides of the ratio run long enough and often enough for their medians to be compared.
+BENCHMARK(BM_BareFetch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 void BM_CautaToFilledGrid(benchmark::State& state) {
     program();
@@ -135,7 +153,12 @@ void BM_CautaToFilledGrid(benchmark::State& state) {
     }
     state.counters["rows"] = wCmdCKalvo->StringGrid1->model()->rowCount();
 }
-BENCHMARK(BM_CautaToFilledGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CautaToFilledGrid)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 // One keystroke in "Nr. comanda": the list re-filtered by the new prefix and the grid rebuilt.
 void BM_NumberFilterKeystroke(benchmark::State& state) {
@@ -204,6 +227,28 @@ void BM_MoveWithDocumentWindows(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveWithDocumentWindows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The console report, followed by the ratio of the two medians measured in this run.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians_[r.run_name.function_name] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto fetch = medians_.find("BM_BareFetch");
+        const auto cauta = medians_.find("BM_CautaToFilledGrid");
+        if (fetch == medians_.end() || cauta == medians_.end() || fetch->second <= 0) return;
+        std::printf("\"Cauta\" to a filled grid / bare libpq fetch (medians): %.2fx\n",
+                    cauta->second / fetch->second);
+    }
+
+  private:
+    std::map<std::string, double> medians_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,7 +259,9 @@ int main(int argc, char** argv) {
     ui::Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    programHolder().reset();
     return 0;
 }
