@@ -194,7 +194,9 @@ TEST_F(RoutesWindowTest, EveryColumnShowsItsHeaderWholeAndAGlnFits) {
     QTableView* points = wKalvoPL->StringGrid1;
     // The text and the cell's margins.
     EXPECT_GE(points->columnWidth(2), points->fontMetrics().horizontalAdvance("5940000000018") + 8);
-    // Widths the form gives stay where they fit already.
-    EXPECT_EQ(wKalvoRute->StringGrid1->columnWidth(0), 300);
-    EXPECT_EQ(wKalvoFact->Grid1->columnWidth(5), 200);
+    // Widths the form gives, where they fit already, keep their proportions at the font in use.
+    EXPECT_NEAR(wKalvoRute->StringGrid1->columnWidth(0),
+                300 * ui::GridLink::designScale(wKalvoRute->StringGrid1), 1.0);
+    EXPECT_NEAR(wKalvoFact->Grid1->columnWidth(5),
+                200 * ui::GridLink::designScale(wKalvoFact->Grid1), 1.0);
 }
