@@ -1,6 +1,7 @@
 // "Genereaza Facturi": after "Sigur ?", every listed order that has a delivery note and no
 // invoice is invoiced and uploaded, in list order; where it stops when something fails.
 
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -183,4 +184,51 @@ TEST_F(InvoiceBatchTest, WithNoListLoadedTheDataLayerRefuses) {
     EXPECT_EQ(script.messages(), QStringList());
     EXPECT_EQ(invoiceCount(), invoices);
     EXPECT_TRUE(edi->requests().isEmpty());
+}
+
+namespace {
+
+// Answers like the fixture's script, and moves the window's invoice date while the first "err="
+// box is up, as an operator could between two rows.
+class DateMovedAtFirstErr : public testsupport::ModalScript {
+  public:
+    explicit DateMovedAtFirstErr(QDate to) : to_(to) {}
+    void messageBox(const QString& text) override {
+        ModalScript::messageBox(text);
+        if (text.startsWith(QStringLiteral("err=")) && !moved_) {
+            moved_ = true;
+            wCmdCKalvo->DateEditDataFact->setDate(to_);
+        }
+    }
+
+  private:
+    QDate to_;
+    bool moved_ = false;
+};
+
+}  // namespace
+
+TEST_F(InvoiceBatchTest, EachOrderTakesTheInvoiceDateShownWhenItsTurnComes) {
+    const QStringList all = qualifying101();
+    ASSERT_GE(all.size(), 3);
+    setKnob(noteOf(all[1]), "eroare_generare", "Aviz blocat la facturare (test)");
+    const QDate first = QDate::currentDate().addDays(-3);
+    const QDate later = QDate::currentDate().addDays(-1);
+    wCmdCKalvo->DateEditDataFact->setDate(first);
+    click(wCmdCKalvo->ButtonCauta101);
+    DateMovedAtFirstErr operatorScript(later);
+    operatorScript.answerModal("wEstiSigur", ui::ModalResult::Ok);
+
+    clickGenereazaFacturi();
+
+    // The generation's own message, word for word, then the batch went on.
+    EXPECT_EQ(operatorScript.messages(),
+              (QStringList{"err=Aviz blocat la facturare (test)", kDone}));
+    EXPECT_EQ(operatorScript.errors(), QStringList());
+    EXPECT_EQ(invoiceOf(noteOf(all[0])).date, date(first));
+    EXPECT_TRUE(invoiceOf(noteOf(all[1])).number.isEmpty());
+    for (qsizetype i = 2; i < all.size(); ++i) {
+        SCOPED_TRACE(all[i].toStdString());
+        EXPECT_EQ(invoiceOf(noteOf(all[i])).date, date(later));
+    }
 }

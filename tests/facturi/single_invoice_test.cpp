@@ -269,3 +269,19 @@ TEST_F(SingleInvoiceTest, NullInvoiceNumberOrXmlStopsBeforeTheUpload) {
         script.clearShown();
     }
 }
+
+TEST_F(SingleInvoiceTest, TheInvoiceCarriesTheOperatorModeAndCurrency) {
+    click(wCmdCKalvo->ButtonCauta101);
+    ASSERT_TRUE(selectOrder("700003"));
+
+    clickGenereazaFactura();
+
+    ASSERT_EQ(wCmdCKalvo->LabelStatusBar->text(), kDone);
+    const testenv::Rows rows =
+        testenv::query(testenv::companyDb(),
+                       "select emitent, mod_generare, moneda from doc where tip_doc = 'FactCI' "
+                       "and data_anulare is null and tip_doc_baza = 'AVZ_C' and nr_doc_baza = $1",
+                       {QStringLiteral("900003")});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0], (QStringList{"ion", "Necumulat", "Lei"}));
+}
