@@ -1,6 +1,5 @@
 #include "orders/u_wKalvoFact.h"
 
-#include <QDateEdit>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +11,7 @@
 #include "filter/u_mFilterDs.h"
 #include "orders/Fail.h"
 #include "orders/HeaderFit.h"
-#include "platform/db/Locale.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/GridLink.h"
 #include "platform/ui/Style.h"
@@ -29,10 +28,9 @@ W* named(W* w, const char* name) {
     return w;
 }
 
-QDateEdit* dateField(QWidget* parent, const char* name) {
-    auto* e = named(new QDateEdit(parent), name);
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(db::locale::shortDateFormat());
+ui::DateEdit* dateField(QWidget* parent, const char* name, const char* caption) {
+    auto* e = named(new ui::DateEdit(parent), name);
+    e->setCaption(QString::fromUtf8(caption));
     return e;
 }
 
@@ -79,9 +77,9 @@ TwKalvoFact::TwKalvoFact(QWidget* parent) : ui::Form(QStringLiteral("wKalvoFact"
     Label1 = named(new QLabel(QStringLiteral("Facturi Kalvo"), Layout1), "Label1");
     ui::style::caption(Label1, 15);
     Label2 = named(new QLabel(QStringLiteral("Data inceput:"), Layout1), "Label2");
-    dataIncep = dateField(Layout1, "dataIncep");
+    dataIncep = dateField(Layout1, "dataIncep", "Data inceput");
     Label3 = named(new QLabel(QStringLiteral("Data sfarsit:"), Layout1), "Label3");
-    dataSf = dateField(Layout1, "dataSf");
+    dataSf = dateField(Layout1, "dataSf", "Data sfarsit");
     Button1 = named(new QPushButton(QStringLiteral("Cauta"), Layout1), "Button1");
     ButtonFilter = named(new QPushButton(QStringLiteral("Filter"), Layout1), "ButtonFilter");
     // The filter shows under the caption, inside the button: a child cannot draw outside it.

@@ -9,7 +9,6 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Form.h"
 
-class QDateEdit;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -17,7 +16,8 @@ class QWidget;
 
 namespace ui {
 class GridLink;
-}
+class DateEdit;
+}  // namespace ui
 
 class TwKalvoFact : public ui::Form {
     Q_OBJECT
@@ -37,9 +37,9 @@ class TwKalvoFact : public ui::Form {
     QWidget* Layout1;
     QLabel* Label1;
     QLabel* Label2;
-    QDateEdit* dataIncep;
+    ui::DateEdit* dataIncep;
     QLabel* Label3;
-    QDateEdit* dataSf;
+    ui::DateEdit* dataSf;
     QPushButton* Button1;       // "Cauta"
     QPushButton* ButtonFilter;  // "Filter"
     QLabel* LabelFilterF;       // the filter the dialog set; a child of ButtonFilter

@@ -2,7 +2,6 @@
 // department, and "Filter" handing the invoice list to the filter dialog.
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include "app/u_wMenuKalvo.h"
 #include "filter/u_mFilterDs.h"
 #include "orders/u_wKalvoFact.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/GridLink.h"
 #include "tests/rute_pl_fact/WindowsFixture.h"
 
@@ -98,6 +98,30 @@ TEST_F(InvoicesWindowTest, CautaListsTheMonthsInvoicesAndTotalsPerDepartment) {
     EXPECT_EQ(cellText(invoices(), 3, 8), "899999");
     // Each value rounded to two decimals before adding; no department last.
     EXPECT_EQ(totalsShown(), QStringList({"101=300,14", "102=50,5", "=10"}));
+}
+
+TEST_F(InvoicesWindowTest, PeriodTypedAsTheOperatorTypesItAndAHalfTypedDateRefused) {
+    // The whole period typed as digits, the way dates are typed at the keyboard.
+    const QDate start = previousMonth().addDays(9), end = previousMonth().addDays(15);
+    for (auto [field, date] :
+         {std::pair{wKalvoFact->dataIncep, start}, {wKalvoFact->dataSf, end}}) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        type(field, date.toString("ddMMyyyy"));
+    }
+    click(wKalvoFact->Button1);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+    EXPECT_EQ(column(invoices(), 2), QStringList({"490002", "490003"}));
+
+    // A date left half-typed is not swapped for the last good one: "Cauta" says which field.
+    QTest::mouseClick(wKalvoFact->dataSf, Qt::LeftButton);
+    QTest::keyClick(wKalvoFact->dataSf, Qt::Key_A, Qt::ControlModifier);
+    type(wKalvoFact->dataSf, "01.06.202");
+    click(wKalvoFact->Button1);
+    ASSERT_EQ(script.errors().size(), 1);
+    EXPECT_TRUE(script.errors().first().contains("Data sfarsit"))
+        << script.errors().first().toStdString();
+    EXPECT_EQ(column(invoices(), 2), QStringList({"490002", "490003"}));
 }
 
 struct LoadCase {
