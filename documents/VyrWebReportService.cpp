@@ -355,6 +355,10 @@ struct ParsedAnswer {
     QString answerElement;
     bool hasResult = false;
     QString result;
+    // When watched: the result was one plain run of characters (no CDATA, reference, comment
+    // or child), and the reader's character offset just after it.
+    bool resultPlain = false;
+    qint64 resultEnd = -1;
     bool isFault = false;
     Fault fault;
 };
@@ -390,7 +394,35 @@ void readFault(QXmlStreamReader& x, Fault& fault) {
     }
 }
 
-void readBody(QXmlStreamReader& x, ParsedAnswer& a, const QString& resultName) {
+// Like readElementText(ErrorOnUnexpectedElement), and notes whether the text was one plain run.
+void readWatchedResult(QXmlStreamReader& x, ParsedAnswer& a) {
+    int runs = 0;
+    bool plain = true;
+    for (;;) {
+        switch (x.readNext()) {
+            case QXmlStreamReader::Characters:
+                if (x.isCDATA()) plain = false;
+                a.result += x.text();
+                a.resultEnd = x.characterOffset();
+                ++runs;
+                break;
+            case QXmlStreamReader::EndElement:
+                a.resultPlain = plain && runs == 1;
+                return;
+            case QXmlStreamReader::StartElement:
+                x.raiseError(QStringLiteral("Expected character data."));
+                return;
+            case QXmlStreamReader::Invalid:
+                return;
+            default:  // comments, processing instructions, entity references
+                if (x.tokenType() == QXmlStreamReader::EntityReference) a.result += x.text();
+                plain = false;
+                break;
+        }
+    }
+}
+
+void readBody(QXmlStreamReader& x, ParsedAnswer& a, const QString& resultName, bool watch) {
     if (!x.readNextStartElement()) return;  // an empty Body
     a.hasAnswerElement = true;
     a.answerElement = x.name().toString();
@@ -401,7 +433,10 @@ void readBody(QXmlStreamReader& x, ParsedAnswer& a, const QString& resultName) {
         while (x.readNextStartElement()) {
             if (!a.hasResult && x.name().compare(resultName, Qt::CaseInsensitive) == 0) {
                 a.hasResult = true;
-                a.result = x.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+                if (watch)
+                    readWatchedResult(x, a);
+                else
+                    a.result = x.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
             } else {
                 x.skipCurrentElement();
             }
@@ -418,7 +453,8 @@ QString notWellFormed(const QXmlStreamReader& x) {
 }
 
 // Reads the whole document, so a truncated answer is noticed even after the result.
-ParsedAnswer parse(const QByteArray& body, const QString& resultName, QString* error) {
+ParsedAnswer parse(const QByteArray& body, const QString& resultName, QString* error,
+                   bool watch = false) {
     ParsedAnswer a;
     if (body.trimmed().isEmpty()) {
         *error = QStringLiteral("empty answer");
@@ -436,7 +472,7 @@ ParsedAnswer parse(const QByteArray& body, const QString& resultName, QString* e
     while (x.readNextStartElement()) {
         if (!a.hasBody && x.name() == u"Body" && x.namespaceUri() == kSoapEnvelopeNs) {
             a.hasBody = true;
-            readBody(x, a, resultName);
+            readBody(x, a, resultName, watch);
         } else {
             x.skipCurrentElement();
         }
@@ -447,6 +483,61 @@ ParsedAnswer parse(const QByteArray& body, const QString& resultName, QString* e
     else if (!a.hasBody)
         *error = QStringLiteral("the answer has no SOAP Body");
     return a;
+}
+
+// A large Base64 result is checked and decoded without turning it into text: the answer is
+// checked with the run of Base64 replaced by a short stand-in, and when the stand-in turns out
+// to be exactly the result, the run is decoded from the answer's own bytes.
+const QByteArray kStandIn = QByteArrayLiteral("AAAA");
+
+struct Run {
+    qsizetype begin = -1;
+    qsizetype end = -1;
+};
+
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBase64Letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=';
+}
+
+// The longest run of Base64 letters and white space between a '>' and the next '<', after
+// nothing but ASCII (so its character offset is its byte offset).
+Run likelyResultRun(const QByteArray& body) {
+    Run best;
+    const char* d = body.constData();
+    const qsizetype n = body.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = d[i];
+        if (static_cast<unsigned char>(c) > 0x7F) break;
+        ++i;
+        if (c != '>') continue;
+        qsizetype e = i;
+        bool letters = false;
+        for (; e < n; ++e) {
+            if (isBase64Letter(d[e]))
+                letters = true;
+            else if (!isXmlSpace(d[e]))
+                break;
+        }
+        if (e < n && d[e] == '<' && letters && e - i > best.end - best.begin) best = {i, e};
+        i = e;
+    }
+    return best;
+}
+
+// Drops the white space of body[run] into the start of body's own buffer and decodes it there.
+std::optional<QByteArray> decodeRun(QByteArray body, Run run) {
+    char* d = body.data();
+    qsizetype w = 0;
+    for (qsizetype r = run.begin; r < run.end; ++r)
+        if (!isXmlSpace(d[r])) d[w++] = d[r];
+    body.truncate(w);
+    auto decoded =
+        QByteArray::fromBase64Encoding(std::move(body), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return std::nullopt;
+    return std::move(*decoded);
 }
 
 }  // namespace
@@ -467,18 +558,37 @@ VyrWebReportClient::VyrWebReportClient(QString address, net::HttpOptions options
 }
 
 QString VyrWebReportClient::call(const QString& operation, const QList<Argument>& arguments,
-                                 bool* empty) {
+                                 bool* empty, std::optional<QByteArray>* decoded) {
     const ServiceRegistration& reg = reportServiceRegistration();
     const QByteArray request = buildRequest(operation, arguments);
     net::HttpClient http(options_);
-    const net::HttpResponse response =
-        http.post(address_, request,
-                  {{"Content-Type", "text/xml; charset=utf-8"},
-                   {"SOAPAction", '"' + reg.soapAction.toUtf8() + '"'},
-                   {"Accept", "*/*"}});
+    net::HttpResponse response = http.post(address_, request,
+                                           {{"Content-Type", "text/xml; charset=utf-8"},
+                                            {"SOAPAction", '"' + reg.soapAction.toUtf8() + '"'},
+                                            {"Accept", "*/*"}});
 
+    const QString& resultName = reg.operation(operation).resultName;
     QString error;
-    const ParsedAnswer a = parse(response.body, reg.operation(operation).resultName, &error);
+    ParsedAnswer a;
+    Run run;
+    if (decoded != nullptr) run = likelyResultRun(response.body);
+    if (run.begin >= 0) {
+        QByteArray standIn;
+        standIn.reserve(response.body.size() - (run.end - run.begin) + kStandIn.size());
+        standIn.append(QByteArrayView(response.body).first(run.begin));
+        standIn.append(kStandIn);
+        standIn.append(QByteArrayView(response.body).sliced(run.end));
+        QString standInError;
+        a = parse(standIn, resultName, &standInError, true);
+        // Past the text the reader has already taken the '<' that ends it.
+        const bool ours = standInError.isEmpty() && !a.isFault && a.hasResult && a.resultPlain &&
+                          a.result == QLatin1StringView(kStandIn) &&
+                          a.resultEnd == run.begin + kStandIn.size() + 1;
+        if (!ours) run = {};
+    }
+    // Anything else (a result with references or CDATA, a fault, an error to report with its
+    // place) is read from the answer as it came.
+    if (run.begin < 0) a = parse(response.body, resultName, &error);
     const bool httpOk = response.status >= 200 && response.status < 300;
     if (error.isEmpty() && a.isFault)
         throw ERemoteFault(a.fault.string, a.fault.code, a.fault.actor, a.fault.detail);
@@ -493,14 +603,21 @@ QString VyrWebReportClient::call(const QString& operation, const QList<Argument>
         throw SoapError(utf8(
             QStringLiteral("%1: the answer %2 has no result element").arg(who, a.answerElement)));
     *empty = false;
+    if (run.begin >= 0) {
+        *decoded = decodeRun(std::move(response.body), run);
+        if (!*decoded) notBase64();
+        return {};
+    }
     return a.result;
 }
 
 QByteArray VyrWebReportClient::callBytes(const QString& operation,
                                          const QList<Argument>& arguments) {
     bool empty = false;
-    const QString text = call(operation, arguments, &empty);
+    std::optional<QByteArray> direct;
+    const QString text = call(operation, arguments, &empty, &direct);
     if (empty) return {};
+    if (direct) return std::move(*direct);
     QByteArray compact;
     compact.reserve(text.size());
     for (const QChar c : text) {

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/net/Http.h"
@@ -382,7 +383,10 @@ class VyrWebReportClient : public VyrWebReport {
     static QByteArray buildRequest(const QString& operation, const QList<Argument>& arguments);
 
   private:
-    QString call(const QString& operation, const QList<Argument>& arguments, bool* empty);
+    // With decoded given, a plain Base64 result may be decoded straight from the answer's bytes
+    // into it (then the returned text is empty); otherwise the result comes back as text.
+    QString call(const QString& operation, const QList<Argument>& arguments, bool* empty,
+                 std::optional<QByteArray>* decoded = nullptr);
     QByteArray callBytes(const QString& operation, const QList<Argument>& arguments);
     QString serviceAndHost() const;  // "Report service (host:port)", as errors begin
     [[noreturn]] void notBase64() const;

@@ -99,7 +99,17 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* ex = static_cast<Exchange*>(user);
     const size_t length = size * count;
     if (ex->sink == nullptr) {
-        ex->response.body.append(data, static_cast<qsizetype>(length));
+        QByteArray& body = ex->response.body;
+        // Room for the announced length at once: growing a large answer step by step copies it
+        // again and again and holds two copies at the top. A lying length costs a bounded guess.
+        if (body.isEmpty() && ex->easy != nullptr) {
+            curl_off_t announced = -1;
+            if (curl_easy_getinfo(ex->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
+                    CURLE_OK &&
+                announced > 0)
+                body.reserve(qsizetype(qMin<curl_off_t>(announced, curl_off_t(256) << 20)));
+        }
+        body.append(data, static_cast<qsizetype>(length));
         return length;
     }
     if (ex->sink->write(data, static_cast<qint64>(length)) != static_cast<qint64>(length)) {

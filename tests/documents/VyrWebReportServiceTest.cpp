@@ -162,6 +162,56 @@ TEST_F(ReportServiceTest, ResultElementIsFoundInAnyLetterCase) {
     }
 }
 
+// However the answer writes the Base64 (wrapped in lines, with references, in CDATA, cut by a
+// comment, next to other runs of Base64), the caller gets the same bytes.
+TEST_F(ReportServiceTest, Base64ResultIsDecodedHoweverTheAnswerWritesIt) {
+    const QByteArray b64 = kPdf.toBase64();
+    QByteArray lines;
+    for (qsizetype i = 0; i < b64.size(); i += 8) lines += b64.mid(i, 8) + "\r\n";
+    const QByteArray longer = QByteArray(b64.size() * 3, 'Q');
+    const QByteArray withCrLf =
+        "<?xml version=\"1.0\" ?>\r\n<S:Envelope "
+        "xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\">\r\n"
+        "<S:Body>\r\n<ns2:printDocResponse xmlns:ns2=\"http://vyrwebreport/\">"
+        "\r\n<return>\r\n" +
+        lines +
+        "</return>\r\n</ns2:printDocResponse>\r\n</S:Body>\r\n"
+        "</S:Envelope>\r\n";
+    struct Case {
+        const char* what;
+        QByteArray body;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"one line", printDocResponse("<return>" + b64 + "</return>"), kPdf},
+        {"lines ending in CR LF", printDocResponse("<return>\r\n " + lines + "</return>"), kPdf},
+        {"CR LF between all elements", withCrLf, kPdf},
+        {"character references",
+         printDocResponse("<return>&#" + QByteArray::number(b64.at(0)) + ";" + b64.mid(1, 5) +
+                          "&#x" + QByteArray::number(b64.at(6), 16) + ";" + b64.mid(7) +
+                          "</return>"),
+         kPdf},
+        {"CDATA", printDocResponse("<return><![CDATA[" + lines + "]]></return>"), kPdf},
+        {"cut by a comment",
+         printDocResponse("<return>" + b64.left(12) + "<!-- > -->" + b64.mid(12) + "</return>"),
+         kPdf},
+        {"longer Base64 in an element before it",
+         printDocResponse("<note>" + longer + "</note><return>" + b64 + "</return>"), kPdf},
+        {"longer Base64 in a comment, result like the stand-in",
+         printDocResponse("<!-- >" + longer + "< --><return>AAAA</return>"), QByteArray(3, '\0')},
+        {"longer Base64 in a comment, same text by references",
+         printDocResponse("<!-- >" + longer + "< --><return>&#65;AAA</return>"),
+         QByteArray(3, '\0')},
+        {"longer Base64 after it",
+         printDocResponse("<return>" + b64 + "</return><n>" + longer + "</n>"), kPdf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        peer.answer(kPath, soap(c.body));
+        EXPECT_EQ(GetVyrWebReport(address(peer))->printDoc(access, doc), c.bytes);
+    }
+}
+
 TEST_F(ReportServiceTest, EmptyResultOrEmptyBodyGivesNoBytesAndNoError) {
     const QByteArray answers[] = {
         printDocResponse("<return></return>"),
@@ -254,6 +304,10 @@ TEST_F(ReportServiceTest, UnusableAnswersThrowClearErrors) {
         {"no result element", printDocResponse("<rezultat>QUJD</rezultat>"),
          "printDocResponse has no result element"},
         {"result not Base64", printDocResponse("<return>@@not base64@@</return>"),
+         "not valid Base64"},
+        {"padding inside the result", printDocResponse("<return>QUJD=QUJD</return>"),
+         "not valid Base64"},
+        {"result not Base64 after a CR LF", printDocResponse("<return>\r\nQU\tJD-</return>"),
          "not valid Base64"},
     };
     for (const Case& c : cases) {
