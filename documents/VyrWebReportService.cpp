@@ -2,6 +2,7 @@
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <mutex>
@@ -493,13 +494,22 @@ const QByteArray kStandIn = QByteArrayLiteral("AAAA");
 struct Run {
     qsizetype begin = -1;
     qsizetype end = -1;
+    bool spaces = false;
 };
 
-bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool isBase64Letter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/' || c == '=';
-}
+// What each byte is inside a run of Base64: a letter, white space, or neither.
+enum : unsigned char { kOther = 0, kLetter = 1, kSpace = 2 };
+constexpr std::array<unsigned char, 256> kRunClass = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = kLetter;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = kLetter;
+    for (int c = '0'; c <= '9'; ++c) t[c] = kLetter;
+    t['+'] = t['/'] = t['='] = kLetter;
+    t[' '] = t['\t'] = t['\r'] = t['\n'] = kSpace;
+    return t;
+}();
+
+unsigned char runClass(char c) { return kRunClass[static_cast<unsigned char>(c)]; }
 
 // The longest run of Base64 letters and white space between a '>' and the next '<', after
 // nothing but ASCII (so its character offset is its byte offset).
@@ -514,30 +524,66 @@ Run likelyResultRun(const QByteArray& body) {
         ++i;
         if (c != '>') continue;
         qsizetype e = i;
-        bool letters = false;
-        for (; e < n; ++e) {
-            if (isBase64Letter(d[e]))
-                letters = true;
-            else if (!isXmlSpace(d[e]))
-                break;
+        unsigned char seen = 0;
+        for (unsigned char k; e < n && (k = runClass(d[e])) != kOther; ++e) seen |= k;
+        if (e < n && d[e] == '<' && (seen & kLetter) && e - i > best.end - best.begin) {
+            best = {i, e};
+            best.spaces = (seen & kSpace) != 0;
         }
-        if (e < n && d[e] == '<' && letters && e - i > best.end - best.begin) best = {i, e};
         i = e;
     }
     return best;
 }
 
-// Drops the white space of body[run] into the start of body's own buffer and decodes it there.
+// Decodes Base64 letters in their own buffer: whole groups by table, the last four to seven
+// letters (which hold any padding) by Qt, so what is refused and what comes out are those of
+// QByteArray::fromBase64Encoding with AbortOnBase64DecodingErrors.
+std::optional<QByteArray> decodeBase64InPlace(QByteArray data) {
+    static constexpr auto kValues = [] {
+        std::array<signed char, 256> v{};
+        v.fill(-1);
+        for (int c = 'A'; c <= 'Z'; ++c) v[c] = static_cast<signed char>(c - 'A');
+        for (int c = 'a'; c <= 'z'; ++c) v[c] = static_cast<signed char>(c - 'a' + 26);
+        for (int c = '0'; c <= '9'; ++c) v[c] = static_cast<signed char>(c - '0' + 52);
+        v['+'] = 62;
+        v['/'] = 63;
+        return v;
+    }();
+    const qsizetype n = data.size();
+    const qsizetype bulk = n < 8 ? 0 : (n - 4) / 4 * 4;
+    auto* p = reinterpret_cast<unsigned char*>(data.data());
+    qsizetype o = 0;
+    for (qsizetype i = 0; i < bulk; i += 4) {
+        const int a = kValues[p[i]], b = kValues[p[i + 1]], c = kValues[p[i + 2]],
+                  d = kValues[p[i + 3]];
+        // Anything but a letter this far from the end is refused, padding included.
+        if ((a | b | c | d) < 0) return std::nullopt;
+        const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);
+        p[o++] = static_cast<unsigned char>(v >> 16);
+        p[o++] = static_cast<unsigned char>(v >> 8);
+        p[o++] = static_cast<unsigned char>(v);
+    }
+    const auto tail = QByteArray::fromBase64Encoding(QByteArray(data.constData() + bulk, n - bulk),
+                                                     QByteArray::AbortOnBase64DecodingErrors);
+    if (!tail) return std::nullopt;
+    data.truncate(o);
+    data.append(*tail);
+    return data;
+}
+
+// Moves the letters of body[run] to the start of body's own buffer and decodes them there.
 std::optional<QByteArray> decodeRun(QByteArray body, Run run) {
+    if (!run.spaces) {
+        body.truncate(run.end);
+        body.remove(0, run.begin);
+        return decodeBase64InPlace(std::move(body));
+    }
     char* d = body.data();
     qsizetype w = 0;
     for (qsizetype r = run.begin; r < run.end; ++r)
-        if (!isXmlSpace(d[r])) d[w++] = d[r];
+        if (runClass(d[r]) == kLetter) d[w++] = d[r];
     body.truncate(w);
-    auto decoded =
-        QByteArray::fromBase64Encoding(std::move(body), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) return std::nullopt;
-    return std::move(*decoded);
+    return decodeBase64InPlace(std::move(body));
 }
 
 }  // namespace

@@ -307,6 +307,8 @@ TEST_F(ReportServiceTest, UnusableAnswersThrowClearErrors) {
          "not valid Base64"},
         {"padding inside the result", printDocResponse("<return>QUJD=QUJD</return>"),
          "not valid Base64"},
+        {"padding early in a longer result",
+         printDocResponse("<return>QUJD=QUJDQUJDQUJDQUJD</return>"), "not valid Base64"},
         {"result not Base64 after a CR LF", printDocResponse("<return>\r\nQU\tJD-</return>"),
          "not valid Base64"},
     };
