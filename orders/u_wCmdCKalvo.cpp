@@ -29,20 +29,8 @@ TwCmdCKalvo* wCmdCKalvo = nullptr;
 
 namespace {
 
-template <typename W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-ui::DateEdit* dateField(QWidget* parent, const char* name, const char* caption) {
-    auto* e = named(new ui::DateEdit(parent), name);
-    e->setCaption(QString::fromLatin1(caption));
-    return e;
-}
-
 QPushButton* button(QWidget* parent, const char* name, const char* caption) {
-    return named(new QPushButton(QString::fromLatin1(caption), parent), name);
+    return ui::named(new QPushButton(QString::fromLatin1(caption), parent), name);
 }
 
 db::Query& list() { return dmKalvo->dsDocKalvo; }
@@ -64,16 +52,16 @@ TwCmdCKalvo::TwCmdCKalvo(QWidget* parent) : ui::Form(QStringLiteral("wCmdCKalvo"
     buildTopStrip();
     buildCommandStrip();
 
-    Layout2 = named(new QWidget(this), "Layout2");
-    StringGrid1 = named(new QTableView(Layout2), "StringGrid1");
+    Layout2 = ui::named(new QWidget(this), "Layout2");
+    StringGrid1 = ui::named(new QTableView(Layout2), "StringGrid1");
     auto* gridArea = new QVBoxLayout(Layout2);
     gridArea->setContentsMargins(0, 0, 0, 0);
     gridArea->addWidget(StringGrid1);
 
-    StatusBar1 = named(new QStatusBar(this), "StatusBar1");
+    StatusBar1 = ui::named(new QStatusBar(this), "StatusBar1");
     StatusBar1->setFixedHeight(22);
     StatusBar1->setSizeGripEnabled(true);
-    LabelStatusBar = named(new QLabel(StatusBar1), "LabelStatusBar");
+    LabelStatusBar = ui::named(new QLabel(StatusBar1), "LabelStatusBar");
     ui::style::plainText(LabelStatusBar);
     StatusBar1->addWidget(LabelStatusBar, 1);
 
@@ -122,26 +110,27 @@ TwCmdCKalvo::TwCmdCKalvo(QWidget* parent) : ui::Form(QStringLiteral("wCmdCKalvo"
 }
 
 void TwCmdCKalvo::buildTopStrip() {
-    Layout1 = named(new QWidget(this), "Layout1");
+    Layout1 = ui::named(new QWidget(this), "Layout1");
     Layout1->setFixedHeight(49);
     auto* strip = new QHBoxLayout(Layout1);
     strip->setContentsMargins(0, 2, 4, 2);
 
-    ButtonMenu = named(new QToolButton(Layout1), "ButtonMenu");
+    ButtonMenu = ui::named(new QToolButton(Layout1), "ButtonMenu");
     ButtonMenu->setFixedWidth(48);
     ButtonMenu->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     ButtonMenu->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     ButtonMenu->setAutoRaise(true);
     strip->addWidget(ButtonMenu);
 
-    Label1 = named(new QLabel(QStringLiteral("Comenzi Kalvo"), Layout1), "Label1");
+    Label1 = ui::named(new QLabel(QStringLiteral("Comenzi Kalvo"), Layout1), "Label1");
     ui::style::caption(Label1, 15);
     strip->addWidget(Label1);
 
-    LabelDataIncep = named(new QLabel(QStringLiteral("Data inceput:"), Layout1), "LabelDataIncep");
-    DataIncep = dateField(Layout1, "DataIncep", "Data inceput");
-    LabelDataSf = named(new QLabel(QStringLiteral("Data sfarsit:"), Layout1), "LabelDataSf");
-    DataSf = dateField(Layout1, "DataSf", "Data sfarsit");
+    LabelDataIncep =
+        ui::named(new QLabel(QStringLiteral("Data inceput:"), Layout1), "LabelDataIncep");
+    DataIncep = ui::dateField(Layout1, "DataIncep", "Data inceput");
+    LabelDataSf = ui::named(new QLabel(QStringLiteral("Data sfarsit:"), Layout1), "LabelDataSf");
+    DataSf = ui::dateField(Layout1, "DataSf", "Data sfarsit");
     for (QWidget* w : {static_cast<QWidget*>(LabelDataIncep), static_cast<QWidget*>(DataIncep),
                        static_cast<QWidget*>(LabelDataSf), static_cast<QWidget*>(DataSf)})
         strip->addWidget(w);
@@ -156,14 +145,14 @@ void TwCmdCKalvo::buildTopStrip() {
         strip->addWidget(b);
     }
 
-    GroupBox3 = named(new QGroupBox(QStringLiteral("Filtreaza"), Layout1), "GroupBox3");
+    GroupBox3 = ui::named(new QGroupBox(QStringLiteral("Filtreaza"), Layout1), "GroupBox3");
     auto* fields = new QHBoxLayout(GroupBox3);
     fields->setContentsMargins(4, 0, 4, 2);
-    EditFiltruCmd = named(new QLineEdit(GroupBox3), "EditFiltruCmd");
+    EditFiltruCmd = ui::named(new QLineEdit(GroupBox3), "EditFiltruCmd");
     EditFiltruCmd->setPlaceholderText(QStringLiteral("Nr. comanda"));
-    EditFiltruAviz = named(new QLineEdit(GroupBox3), "EditFiltruAviz");
+    EditFiltruAviz = ui::named(new QLineEdit(GroupBox3), "EditFiltruAviz");
     EditFiltruAviz->setPlaceholderText(QStringLiteral("Nr. aviz"));
-    EditFiltruFact = named(new QLineEdit(GroupBox3), "EditFiltruFact");
+    EditFiltruFact = ui::named(new QLineEdit(GroupBox3), "EditFiltruFact");
     EditFiltruFact->setPlaceholderText(QStringLiteral("Nr. factura"));
     for (QLineEdit* e : {EditFiltruCmd, EditFiltruAviz, EditFiltruFact}) {
         ui::style::holdText(e, e->placeholderText());
@@ -174,14 +163,14 @@ void TwCmdCKalvo::buildTopStrip() {
 }
 
 void TwCmdCKalvo::buildCommandStrip() {
-    LayoutMenu = named(new QWidget(this), "LayoutMenu");
+    LayoutMenu = ui::named(new QWidget(this), "LayoutMenu");
     auto* strip = new QVBoxLayout(LayoutMenu);
     strip->setContentsMargins(2, 2, 2, 2);
     strip->setSpacing(2);
 
-    GroupBox1 = named(new QGroupBox(QStringLiteral("Avize cu data"), LayoutMenu), "GroupBox1");
+    GroupBox1 = ui::named(new QGroupBox(QStringLiteral("Avize cu data"), LayoutMenu), "GroupBox1");
     ui::style::tomatoCaption(GroupBox1);
-    DateEditDataAviz = dateField(GroupBox1, "DateEditDataAviz", "Avize cu data");
+    DateEditDataAviz = ui::dateField(GroupBox1, "DateEditDataAviz", "Avize cu data");
     ButtonGenAvize = button(GroupBox1, "ButtonGenAvize", "Genereaza Avize");
     auto* box1 = new QVBoxLayout(GroupBox1);
     box1->setContentsMargins(2, 2, 2, 2);
@@ -194,9 +183,10 @@ void TwCmdCKalvo::buildCommandStrip() {
     strip->addWidget(ButtonPrintAvize);
     strip->addWidget(ButtonEmailAvize);
 
-    GroupBox2 = named(new QGroupBox(QStringLiteral("Facturi cu data"), LayoutMenu), "GroupBox2");
+    GroupBox2 =
+        ui::named(new QGroupBox(QStringLiteral("Facturi cu data"), LayoutMenu), "GroupBox2");
     ui::style::tomatoCaption(GroupBox2);
-    DateEditDataFact = dateField(GroupBox2, "DateEditDataFact", "Facturi cu data");
+    DateEditDataFact = ui::dateField(GroupBox2, "DateEditDataFact", "Facturi cu data");
     ButtonGenereazaFacturi = button(GroupBox2, "ButtonGenereazaFacturi", "Genereaza Facturi");
     auto* box2 = new QVBoxLayout(GroupBox2);
     box2->setContentsMargins(2, 2, 2, 2);

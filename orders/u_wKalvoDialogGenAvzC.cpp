@@ -20,14 +20,8 @@ TwKalvoDialogGenAvzC* wKalvoDialogGenAvzC = nullptr;
 
 namespace {
 
-template <typename W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 QLineEdit* edit(QWidget* parent, const char* name, const char* prompt) {
-    auto* e = named(new QLineEdit(parent), name);
+    auto* e = ui::named(new QLineEdit(parent), name);
     e->setPlaceholderText(QString::fromLatin1(prompt));
     return e;
 }
@@ -38,15 +32,15 @@ TwKalvoDialogGenAvzC::TwKalvoDialogGenAvzC(QWidget* parent)
     : ui::Form(QStringLiteral("wKalvoDialogGenAvzC"), parent) {
     setClientSize(640, 420);
 
-    Layout1 = named(new QWidget(this), "Layout1");
+    Layout1 = ui::named(new QWidget(this), "Layout1");
     LabelForma =
-        named(new QLabel(QStringLiteral("Genereaza avize pentru ruta"), Layout1), "LabelForma");
+        ui::named(new QLabel(QStringLiteral("Genereaza avize pentru ruta"), Layout1), "LabelForma");
     ui::style::caption(LabelForma, 15);
     // A route comes from the data: shown as it is, never as markup.
     LabelForma->setTextFormat(Qt::PlainText);
     ButtonGenAvzC =
-        named(new QPushButton(QStringLiteral("Genereaza avize"), Layout1), "ButtonGenAvzC");
-    ButtonCancel = named(new QPushButton(QStringLiteral("Cancel"), Layout1), "ButtonCancel");
+        ui::named(new QPushButton(QStringLiteral("Genereaza avize"), Layout1), "ButtonGenAvzC");
+    ButtonCancel = ui::named(new QPushButton(QStringLiteral("Cancel"), Layout1), "ButtonCancel");
     ui::setButtonModalResult(ButtonCancel, ui::ModalResult::Cancel);
     Edit1 = edit(Layout1, "Edit1", "Delegat Nume");
     Edit2 = edit(Layout1, "Edit2", "Transport Mijloc");
@@ -65,13 +59,13 @@ TwKalvoDialogGenAvzC::TwKalvoDialogGenAvzC(QWidget* parent)
     top->addLayout(titleRow);
     top->addLayout(edits);
 
-    Layout2 = named(new QWidget(this), "Layout2");
+    Layout2 = ui::named(new QWidget(this), "Layout2");
     ButtonCautaDelegati =
-        named(new QPushButton(QStringLiteral("Cauta delegati pe aceasta ruta"), Layout2),
-              "ButtonCautaDelegati");
-    ButtonSelecteazaDelegat = named(new QPushButton(QStringLiteral("Selecteaza delegat"), Layout2),
-                                    "ButtonSelecteazaDelegat");
-    StringGrid1 = named(new QTableView(Layout2), "StringGrid1");
+        ui::named(new QPushButton(QStringLiteral("Cauta delegati pe aceasta ruta"), Layout2),
+                  "ButtonCautaDelegati");
+    ButtonSelecteazaDelegat = ui::named(
+        new QPushButton(QStringLiteral("Selecteaza delegat"), Layout2), "ButtonSelecteazaDelegat");
+    StringGrid1 = ui::named(new QTableView(Layout2), "StringGrid1");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ButtonCautaDelegati);
     buttons->addWidget(ButtonSelecteazaDelegat);

@@ -22,18 +22,6 @@ std::function<QDate()> TwKalvoFact::today = [] { return QDate::currentDate(); };
 
 namespace {
 
-template <typename W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-ui::DateEdit* dateField(QWidget* parent, const char* name, const char* caption) {
-    auto* e = named(new ui::DateEdit(parent), name);
-    e->setCaption(QString::fromUtf8(caption));
-    return e;
-}
-
 // The invoices of the partner in the period: kind "FactCI", not cancelled, each with the
 // department of its base document (null when that document is missing).
 const char* const kInvoicesSql =
@@ -72,22 +60,22 @@ TwKalvoFact::TwKalvoFact(QWidget* parent) : ui::Form(QStringLiteral("wKalvoFact"
     declareQueries();
 
     // ---- top strip ---------------------------------------------------------------------------
-    Layout1 = named(new QWidget(this), "Layout1");
+    Layout1 = ui::named(new QWidget(this), "Layout1");
     Layout1->setFixedHeight(41);
-    Label1 = named(new QLabel(QStringLiteral("Facturi Kalvo"), Layout1), "Label1");
+    Label1 = ui::named(new QLabel(QStringLiteral("Facturi Kalvo"), Layout1), "Label1");
     ui::style::caption(Label1, 15);
-    Label2 = named(new QLabel(QStringLiteral("Data inceput:"), Layout1), "Label2");
-    dataIncep = dateField(Layout1, "dataIncep", "Data inceput");
-    Label3 = named(new QLabel(QStringLiteral("Data sfarsit:"), Layout1), "Label3");
-    dataSf = dateField(Layout1, "dataSf", "Data sfarsit");
-    Button1 = named(new QPushButton(QStringLiteral("Cauta"), Layout1), "Button1");
-    ButtonFilter = named(new QPushButton(QStringLiteral("Filter"), Layout1), "ButtonFilter");
+    Label2 = ui::named(new QLabel(QStringLiteral("Data inceput:"), Layout1), "Label2");
+    dataIncep = ui::dateField(Layout1, "dataIncep", "Data inceput");
+    Label3 = ui::named(new QLabel(QStringLiteral("Data sfarsit:"), Layout1), "Label3");
+    dataSf = ui::dateField(Layout1, "dataSf", "Data sfarsit");
+    Button1 = ui::named(new QPushButton(QStringLiteral("Cauta"), Layout1), "Button1");
+    ButtonFilter = ui::named(new QPushButton(QStringLiteral("Filter"), Layout1), "ButtonFilter");
     // The filter shows under the caption, inside the button: a child cannot draw outside it.
     ButtonFilter->setMinimumWidth(320);
     ButtonFilter->setFixedHeight(37);
     ButtonFilter->setStyleSheet(QStringLiteral("QPushButton { padding-bottom: 12px; }"));
     LabelFilterF =
-        named(new QLabel(QStringLiteral("No filtering..."), ButtonFilter), "LabelFilterF");
+        ui::named(new QLabel(QStringLiteral("No filtering..."), ButtonFilter), "LabelFilterF");
     ui::style::caption(LabelFilterF, 10);
     // The button's style sheet reaches its children and would grey the palette's colour.
     LabelFilterF->setStyleSheet(QStringLiteral("QLabel { color: #ff6347; }"));
@@ -111,8 +99,8 @@ TwKalvoFact::TwKalvoFact(QWidget* parent) : ui::Form(QStringLiteral("wKalvoFact"
     top->addStretch(1);
 
     // ---- invoices ----------------------------------------------------------------------------
-    Layout2 = named(new QWidget(this), "Layout2");
-    Grid1 = named(new QTableView(Layout2), "Grid1");
+    Layout2 = ui::named(new QWidget(this), "Layout2");
+    Grid1 = ui::named(new QTableView(Layout2), "Grid1");
     auto* middle = new QVBoxLayout(Layout2);
     middle->setContentsMargins(0, 0, 0, 0);
     middle->addWidget(Grid1);
@@ -133,11 +121,12 @@ TwKalvoFact::TwKalvoFact(QWidget* parent) : ui::Form(QStringLiteral("wKalvoFact"
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
 
     // ---- totals ------------------------------------------------------------------------------
-    Layout3 = named(new QWidget(this), "Layout3");
+    Layout3 = ui::named(new QWidget(this), "Layout3");
     Layout3->setFixedHeight(183);
-    Label4 = named(new QLabel(QStringLiteral("Suma vanzari pe departamente"), Layout3), "Label4");
+    Label4 =
+        ui::named(new QLabel(QStringLiteral("Suma vanzari pe departamente"), Layout3), "Label4");
     ui::style::caption(Label4, 13);
-    Grid2 = named(new QTableView(Layout3), "Grid2");
+    Grid2 = ui::named(new QTableView(Layout3), "Grid2");
     Grid2->setFixedWidth(329);
     auto* bottom = new QVBoxLayout(Layout3);
     bottom->setContentsMargins(8, 4, 8, 8);

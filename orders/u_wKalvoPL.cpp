@@ -25,18 +25,12 @@ TwKalvoPL* wKalvoPL = nullptr;
 
 namespace {
 
-template <typename W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 QLabel* label(QWidget* parent, const char* name, const char* text) {
-    return named(new QLabel(QString::fromUtf8(text), parent), name);
+    return ui::named(new QLabel(QString::fromUtf8(text), parent), name);
 }
 
 QLineEdit* filterEdit(QWidget* parent, const char* name) {
-    auto* e = named(new QLineEdit(parent), name);
+    auto* e = ui::named(new QLineEdit(parent), name);
     e->setPlaceholderText(QStringLiteral("Filter"));
     e->setClearButtonEnabled(true);
     return e;
@@ -47,7 +41,7 @@ QLineEdit* filterEdit(QWidget* parent, const char* name) {
 TwKalvoPL::TwKalvoPL(QWidget* parent) : ui::Form(QStringLiteral("wKalvoPL"), parent) {
     setClientSize(984, 537);
 
-    Layout1 = named(new QWidget(this), "Layout1");
+    Layout1 = ui::named(new QWidget(this), "Layout1");
     Layout1->setFixedHeight(73);
     Label1 = label(Layout1, "Label1", "Puncte de lucru Kalvo");
     ui::style::caption(Label1, 15);
@@ -67,26 +61,26 @@ TwKalvoPL::TwKalvoPL(QWidget* parent) : ui::Form(QStringLiteral("wKalvoPL"), par
     top->setColumnMinimumWidth(2, 200);
     top->setColumnStretch(3, 1);
 
-    Layout2 = named(new QWidget(this), "Layout2");
-    StringGrid1 = named(new QTableView(Layout2), "StringGrid1");
+    Layout2 = ui::named(new QWidget(this), "Layout2");
+    StringGrid1 = ui::named(new QTableView(Layout2), "StringGrid1");
     auto* gridArea = new QVBoxLayout(Layout2);
     gridArea->setContentsMargins(0, 0, 0, 0);
     gridArea->addWidget(StringGrid1);
 
-    Layout3 = named(new QWidget(this), "Layout3");
+    Layout3 = ui::named(new QWidget(this), "Layout3");
     Layout3->setFixedHeight(65);
     Label2 = label(Layout3, "Label2", "Partener Punct Lucru");
-    Edit1 = named(new QLineEdit(Layout3), "Edit1");
+    Edit1 = ui::named(new QLineEdit(Layout3), "Edit1");
     Edit1->setReadOnly(true);
     Label4 = label(Layout3, "Label4", "Cod Partener Punct Lucru");
-    Edit2 = named(new QLineEdit(Layout3), "Edit2");
+    Edit2 = ui::named(new QLineEdit(Layout3), "Edit2");
     Label3 = label(Layout3, "Label3", "Ruta");
-    EditRuta = named(new QLineEdit(Layout3), "EditRuta");
-    Button1 = named(new QToolButton(Layout3), "Button1");
+    EditRuta = ui::named(new QLineEdit(Layout3), "EditRuta");
+    Button1 = ui::named(new QToolButton(Layout3), "Button1");
     Button1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     Button1->setToolTip(QStringLiteral("Ruta"));
     Button1->setAutoRaise(true);
-    BindNavigator1 = named(new ui::Navigator(Layout3), "BindNavigator1");
+    BindNavigator1 = ui::named(new ui::Navigator(Layout3), "BindNavigator1");
     BindNavigator1->setVisibleButtons(
         {ui::NavButton::First, ui::NavButton::Prior, ui::NavButton::Next, ui::NavButton::Last,
          ui::NavButton::Post, ui::NavButton::Cancel, ui::NavButton::Refresh});

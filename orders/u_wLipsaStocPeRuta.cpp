@@ -16,23 +16,13 @@
 
 TwLipsaStocPeRuta* wLipsaStocPeRuta = nullptr;
 
-namespace {
-
-template <typename W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-}  // namespace
-
 TwLipsaStocPeRuta::TwLipsaStocPeRuta(QWidget* parent)
     : ui::Form(QStringLiteral("wLipsaStocPeRuta"), parent) {
     setClientSize(840, 480);
 
-    Layout1 = named(new QWidget(this), "Layout1");
-    Label1 = named(new QLabel(QStringLiteral("Lipsa stoc pe cod departament si ruta"), Layout1),
-                   "Label1");
+    Layout1 = ui::named(new QWidget(this), "Layout1");
+    Label1 = ui::named(new QLabel(QStringLiteral("Lipsa stoc pe cod departament si ruta"), Layout1),
+                       "Label1");
     ui::style::caption(Label1, 15);
     // Department and route come from the data: shown as they are, never as markup.
     Label1->setTextFormat(Qt::PlainText);
@@ -40,16 +30,16 @@ TwLipsaStocPeRuta::TwLipsaStocPeRuta(QWidget* parent)
     top->setContentsMargins(6, 6, 6, 6);
     top->addWidget(Label1, 1);
 
-    Layout2 = named(new QWidget(this), "Layout2");
-    StringGrid1 = named(new QTableView(Layout2), "StringGrid1");
+    Layout2 = ui::named(new QWidget(this), "Layout2");
+    StringGrid1 = ui::named(new QTableView(Layout2), "StringGrid1");
     auto* middle = new QVBoxLayout(Layout2);
     middle->setContentsMargins(0, 0, 0, 0);
     middle->addWidget(StringGrid1);
 
-    Layout3 = named(new QWidget(this), "Layout3");
-    ButtonCancel = named(new QPushButton(QStringLiteral("Cancel"), Layout3), "ButtonCancel");
-    ButtonMergiMaiDeparte = named(new QPushButton(QStringLiteral("Mergi mai departe"), Layout3),
-                                  "ButtonMergiMaiDeparte");
+    Layout3 = ui::named(new QWidget(this), "Layout3");
+    ButtonCancel = ui::named(new QPushButton(QStringLiteral("Cancel"), Layout3), "ButtonCancel");
+    ButtonMergiMaiDeparte = ui::named(new QPushButton(QStringLiteral("Mergi mai departe"), Layout3),
+                                      "ButtonMergiMaiDeparte");
     ui::setButtonModalResult(ButtonCancel, ui::ModalResult::Cancel);
     ui::setButtonModalResult(ButtonMergiMaiDeparte, ui::ModalResult::Ok);
     // Enter cancels: going on must be chosen. A plain window has no default button of its

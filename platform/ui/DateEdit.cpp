@@ -9,6 +9,7 @@
 
 #include "platform/db/Locale.h"
 #include "platform/ui/CellText.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/Style.h"
 
 namespace ui {
@@ -141,5 +142,11 @@ QSize DateEdit::fitDate(QSize size) const {
 QSize DateEdit::sizeHint() const { return fitDate(QLineEdit::sizeHint()); }
 
 QSize DateEdit::minimumSizeHint() const { return fitDate(QLineEdit::minimumSizeHint()); }
+
+DateEdit* dateField(QWidget* parent, const char* name, const char* caption) {
+    auto* e = named(new DateEdit(parent), name);
+    e->setCaption(QString::fromUtf8(caption));
+    return e;
+}
 
 }  // namespace ui

@@ -60,4 +60,7 @@ class DateEdit : public QLineEdit {
     QCalendarWidget* calendar_ = nullptr;
 };
 
+// A date field named name, whose messages call it caption.
+DateEdit* dateField(QWidget* parent, const char* name, const char* caption);
+
 }  // namespace ui

@@ -28,4 +28,11 @@ class Form : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 };
 
+// Gives a child its component name (what tests and the filter dialog's caller key find it by).
+template <typename W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
 }  // namespace ui
