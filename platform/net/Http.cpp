@@ -12,35 +12,23 @@
 #include <QUrl>
 #include <chrono>
 #include <memory>
-#include <mutex>
 
+#include "platform/net/Curl.h"
 #include "platform/sys/Settings.h"
 
 namespace net {
 
 namespace {
 
-// libcurl wants its global set-up once per process, before any handle exists.
+// libcurl's set-up, once per process, before any handle exists.
 void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
-        if (rc != CURLE_OK) throw HttpError(curl_easy_strerror(rc), rc);
-    });
+    if (const CURLcode rc = curl::initOnce(); rc != CURLE_OK)
+        throw HttpError(curl_easy_strerror(rc), rc);
 }
 
-struct EasyDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-struct MimeDeleter {
-    void operator()(curl_mime* m) const { curl_mime_free(m); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
+using curl::Easy;
+using curl::Mime;
+using curl::Slist;
 
 // Reason phrases are meant to be ASCII; a server that sends UTF-8 gets it read as such, and
 // anything else is taken as Latin-1 rather than mangled.

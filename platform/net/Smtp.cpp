@@ -11,8 +11,8 @@
 #include <QRandomGenerator>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
+#include "platform/net/Curl.h"
 #include "platform/sys/Settings.h"
 
 namespace net {
@@ -133,19 +133,9 @@ QByteArray randomHex(int bytes) {
 // ---- sending --------------------------------------------------------------------------------
 
 void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
-        if (rc != CURLE_OK) throw SmtpError(curl_easy_strerror(rc), rc);
-    });
+    if (const CURLcode rc = curl::initOnce(); rc != CURLE_OK)
+        throw SmtpError(curl_easy_strerror(rc), rc);
 }
-
-struct EasyDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
 
 // What one exchange saw of the server, for the sign-in decision and for the error text. The
 // client's own lines are only looked at for their command word: they hold the credentials.
@@ -233,7 +223,7 @@ enum class Outcome { Sent, NoLoginOffered };
 Outcome perform(const SmtpOptions& o, bool signIn, const QByteArray& from,
                 const QList<QByteArray>& to, const QByteArray& composed) {
     initCurlOnce();
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    curl::Easy easy(curl_easy_init());
     if (!easy) throw SmtpError("Mail: cannot create a handle", CURLE_FAILED_INIT);
     CURL* h = easy.get();
     char errorText[CURL_ERROR_SIZE] = {0};
@@ -280,7 +270,7 @@ Outcome perform(const SmtpOptions& o, bool signIn, const QByteArray& from,
 
     const QByteArray mailFrom = '<' + from + '>';
     curl_easy_setopt(h, CURLOPT_MAIL_FROM, mailFrom.constData());
-    std::unique_ptr<curl_slist, SlistDeleter> rcpt;
+    curl::Slist rcpt;
     QList<QByteArray> rcptText;
     for (const QByteArray& a : to) rcptText.append('<' + a + '>');
     for (const QByteArray& a : rcptText) {
