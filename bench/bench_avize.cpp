@@ -21,6 +21,7 @@
 
 #include "app/ModuleRegistry.h"
 #include "app/u_dmCon.h"
+#include "bench/BenchDb.h"
 #include "orders/u_dmEDI.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
@@ -40,19 +41,7 @@ constexpr int kOrders = 5000;
 constexpr int kRoute = 200;
 constexpr int kDaysBack = 40;
 
-QString env(const char* name, const char* fallback = "") {
-    const char* v = std::getenv(name);
-    return QString::fromUtf8(v ? v : fallback);
-}
-
-void configure(db::Connection& con) {
-    con.server = env("WKALVO_TEST_PGHOST", "127.0.0.1");
-    con.port = env("WKALVO_TEST_PGPORT", "5432").toInt();
-    con.database = env("WKALVO_TEST_COMPANY_DB", "vyr_demo");
-    con.user = "vyr";
-    con.password = env("WKALVO_DB_PASSWORD");
-    con.sslMode = "require";
-}
+using bench::configure;
 
 // The operator of the batch: goes on in the stock window, confirms the dialog as filled, reads
 // every box.

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "bench/BenchDb.h"
 #include "orders/u_dmKalvo.h"
 #include "platform/db/Csv.h"
 #include "platform/db/Locale.h"
@@ -31,20 +32,10 @@ const char* kOrderSql =
     "ruta, data_doc desc, tip_doc, nr_doc desc ;";
 constexpr int kRows = 100000;
 
-QString env(const char* name, const char* fallback = "") {
-    const char* v = std::getenv(name);
-    return QString::fromUtf8(v ? v : fallback);
-}
-
 db::Connection& connection() {
     static db::Connection c = [] {
         db::Connection con;
-        con.server = env("WKALVO_TEST_PGHOST", "127.0.0.1");
-        con.port = env("WKALVO_TEST_PGPORT", "5432").toInt();
-        con.database = env("WKALVO_TEST_COMPANY_DB", "vyr_demo");
-        con.user = "vyr";
-        con.password = env("WKALVO_DB_PASSWORD");
-        con.sslMode = "require";
+        bench::configure(con);
         return con;
     }();
     return c;
@@ -61,19 +52,7 @@ void setOrderParams(db::Params& p) {
 void ensureRows() {
     static bool done = false;
     if (done) return;
-    db::Query count("count");
-    count.connection = &connection();
-    count.setSql(QString("select count(*) as n from (%1) q").arg(QString(kOrderSql).chopped(2)));
-    setOrderParams(count.params());
-    count.open();
-    const qint64 have = count.asInteger("n");
-    if (have < kRows) {
-        db::Statement fill("fill");
-        fill.connection = &connection();
-        fill.setSql("select sample_bench(:n)");
-        fill.paramByName("n").value = 2 * (kRows - have) + 2;  // departments alternate
-        fill.execute();
-    }
+    bench::ensureOrders(connection(), kRows, 40);
     done = true;
 }
 

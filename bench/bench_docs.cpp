@@ -20,6 +20,7 @@
 
 #include "app/ModuleRegistry.h"
 #include "app/u_dmCon.h"
+#include "bench/BenchDb.h"
 #include "documents/VyrWebReportService.h"
 #include "documents/u_fmxProcedures.h"
 #include "orders/u_dmEDI.h"
@@ -43,10 +44,7 @@ constexpr int kDaysBack = 40;
 constexpr int kPdfBytes = 5 * 1024 * 1024;
 const QByteArray kServicePath = "/VivoDiredoVavudev/VyrWebReportService";
 
-QString env(const char* name, const char* fallback = "") {
-    const char* v = std::getenv(name);
-    return QString::fromUtf8(v ? v : fallback);
-}
+using bench::env;
 
 // The save dialog answered with one path, every time.
 class SaveTo : public ui::ModalRunner {
@@ -97,23 +95,7 @@ struct Program {
     }
     ~Program() { ui::setModalRunner(nullptr); }
 
-    void ensureRows() {
-        db::Query count("count");
-        count.connection = &dmCon->conVyr;
-        count.setSql(
-            "select count(*) as n from view_caf_kalvo where data_doc between current_date - "
-            ":d::int and current_date and partener = 'KALVO MARKET SRL' and "
-            "cod_partener_departament = '101'");
-        count.params().set("d", kDaysBack);
-        count.open();
-        const qint64 have = count.asInteger("n");
-        if (have >= kRows) return;
-        db::Statement fill("fill");
-        fill.connection = &dmCon->conVyr;
-        fill.setSql("select sample_bench(:n)");
-        fill.paramByName("n").value = 2 * (kRows - have) + 2;
-        fill.execute();
-    }
+    void ensureRows() { bench::ensureOrders(dmCon->conVyr, kRows, kDaysBack); }
 };
 
 // Made at the first benchmark and freed before the application object goes.

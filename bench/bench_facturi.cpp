@@ -27,6 +27,7 @@
 
 #include "app/ModuleRegistry.h"
 #include "app/u_dmCon.h"
+#include "bench/BenchDb.h"
 #include "orders/u_dmEDI.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
@@ -43,10 +44,7 @@ namespace {
 constexpr int kOrders = 200;
 constexpr int kLines = 220;  // about 230 bytes of XML a line: 50 KB an invoice
 
-QString env(const char* name, const char* fallback = "") {
-    const char* v = std::getenv(name);
-    return QString::fromUtf8(v ? v : fallback);
-}
+using bench::env;
 
 // The EDI provider: reads each form as a server does and accepts it when its md5 part is the
 // MD5 of its file part.

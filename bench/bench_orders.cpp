@@ -25,6 +25,7 @@
 
 #include "app/ModuleRegistry.h"
 #include "app/u_dmCon.h"
+#include "bench/BenchDb.h"
 #include "orders/u_dmEDI.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
@@ -40,19 +41,7 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kDaysBack = 40;
 
-QString env(const char* name, const char* fallback = "") {
-    const char* v = std::getenv(name);
-    return QString::fromUtf8(v ? v : fallback);
-}
-
-void configure(db::Connection& con) {
-    con.server = env("WKALVO_TEST_PGHOST", "127.0.0.1");
-    con.port = env("WKALVO_TEST_PGPORT", "5432").toInt();
-    con.database = env("WKALVO_TEST_COMPANY_DB", "vyr_demo");
-    con.user = "vyr";
-    con.password = env("WKALVO_DB_PASSWORD");
-    con.sslMode = "require";
-}
+using bench::configure;
 
 // The window and the modules it works with, created as the program creates them, the list of
 // department 101 holding at least kRows orders over the period.
@@ -76,23 +65,7 @@ struct Program {
         wCmdCKalvo->DataIncep->setDate(QDate::currentDate().addDays(-kDaysBack));
     }
 
-    void ensureRows() {
-        db::Query count("count");
-        count.connection = &dmCon->conVyr;
-        count.setSql(
-            "select count(*) as n from view_caf_kalvo where data_doc between current_date - "
-            ":d::int and current_date and partener = 'KALVO MARKET SRL' and "
-            "cod_partener_departament = '101'");
-        count.params().set("d", kDaysBack);
-        count.open();
-        const qint64 have = count.asInteger("n");
-        if (have >= kRows) return;
-        db::Statement fill("fill");
-        fill.connection = &dmCon->conVyr;
-        fill.setSql("select sample_bench(:n)");
-        fill.paramByName("n").value = 2 * (kRows - have) + 2;  // departments alternate
-        fill.execute();
-    }
+    void ensureRows() { bench::ensureOrders(dmCon->conVyr, kRows, kDaysBack); }
 };
 
 // Made by the first benchmark and destroyed in main() while the application object still

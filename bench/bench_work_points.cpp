@@ -19,6 +19,7 @@
 
 #include "app/ModuleRegistry.h"
 #include "app/u_dmCon.h"
+#include "bench/BenchDb.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wKalvoPL.h"
 #include "orders/u_wKalvoRute.h"
@@ -28,19 +29,7 @@ namespace {
 
 constexpr int kRows = 20000;
 
-QString env(const char* name, const char* fallback = "") {
-    const char* v = std::getenv(name);
-    return QString::fromUtf8(v ? v : fallback);
-}
-
-void configure(db::Connection& con) {
-    con.server = env("WKALVO_TEST_PGHOST", "127.0.0.1");
-    con.port = env("WKALVO_TEST_PGPORT", "5432").toInt();
-    con.database = env("WKALVO_TEST_COMPANY_DB", "vyr_demo");
-    con.user = "vyr";
-    con.password = env("WKALVO_DB_PASSWORD");
-    con.sslMode = "require";
-}
+using bench::configure;
 
 double peakMemoryMb() {
     rusage u{};
