@@ -1,9 +1,10 @@
 #pragma once
-// What the HTTP and mail clients share of libcurl: its set-up, once per process, and owners of
-// its handles.
+// What the HTTP and mail clients share of libcurl: its set-up, once per process, owners of its
+// handles, and the certificates a TLS connection trusts.
 
 #include <curl/curl.h>
 
+#include <QByteArray>
 #include <memory>
 
 namespace net::curl {
@@ -23,5 +24,20 @@ struct MimeDeleter {
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
+
+// The certificates one handle trusts: the system's (a PEM bundle and a hashed folder) plus an
+// optional extra PEM file. Reading the system bundle costs more than a whole local exchange,
+// so the certificates are read once per process into one store that every connection shares,
+// and read again when a file changes (its size or time). Must outlive the handle's transfer.
+struct Trust {
+    QByteArray bundle;  // empty: libcurl's built-in bundle
+    QByteArray folder;  // empty: libcurl's built-in folder
+    QByteArray extra;   // empty: none
+    enum class Failed { None, Bundle, Extra } failed = Failed::None;
+};
+
+// Hands the handle's TLS set-up to `trust`. False when the TLS back end takes no certificate
+// store (Schannel, Secure Transport): then the handle is left as it was.
+bool useTrust(CURL* h, Trust& trust);
 
 }  // namespace net::curl

@@ -1,9 +1,6 @@
 #include "platform/net/Http.h"
 
 #include <curl/curl.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <QDir>
 #include <QFile>
@@ -45,8 +42,6 @@ struct Exchange {
     HttpResponse response;
     QIODevice* sink = nullptr;
     QString sinkError;
-    QByteArray caFile;
-    bool caFileUnreadable = false;
 
     // The send and answer limits, watched from libcurl's progress callback.
     CURL* easy = nullptr;
@@ -143,24 +138,6 @@ int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, cur
 // "2 s", "1.5 s"
 QString seconds(int ms) { return QString::number(ms / 1000.0) + QStringLiteral(" s"); }
 
-// Adds the extra CA file to the store that libcurl has already filled with the system's
-// certificates, so both are trusted.
-CURLcode addCaFile(CURL*, void* sslContext, void* user) {
-    const auto* ex = static_cast<const Exchange*>(user);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-#if OPENSSL_VERSION_NUMBER >= 0x30000000L
-    const int ok = X509_STORE_load_file(store, ex->caFile.constData());
-#else
-    const int ok = X509_STORE_load_locations(store, ex->caFile.constData(), nullptr);
-#endif
-    if (ok != 1) {
-        ERR_clear_error();
-        const_cast<Exchange*>(ex)->caFileUnreadable = true;
-        return CURLE_SSL_CACERT_BADFILE;
-    }
-    return CURLE_OK;
-}
-
 void checkHeaderText(const QByteArray& text) {
     if (text.contains('\r') || text.contains('\n'))
         throw std::invalid_argument("HTTP header holds a line break");
@@ -235,13 +212,9 @@ class Request {
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex_);
 
-        if (!options.caBundle.isEmpty()) {
-            caBundle_ = QFile::encodeName(options.caBundle);
-            curl_easy_setopt(h, CURLOPT_CAINFO, caBundle_.constData());
-        }
         const QString caFile =
             options.caFile.isEmpty() ? sys::setting(QStringLiteral("tls/ca_file")) : options.caFile;
-        if (!caFile.isEmpty()) useCaFile(caFile);
+        useTrust(QFile::encodeName(options.caBundle), QFile::encodeName(caFile));
 
         for (const HttpHeader& header : headers) {
             checkHeaderText(header.name);
@@ -309,8 +282,8 @@ class Request {
         } else if (rc == CURLE_SSL_CACERT_BADFILE) {
             // Name the file that really failed: the caller's extra one, or the system's own.
             reason =
-                ex_.caFileUnreadable
-                    ? QStringLiteral("cannot read the CA file ") + QFile::decodeName(ex_.caFile)
+                trust_.failed == curl::Trust::Failed::Extra
+                    ? QStringLiteral("cannot read the CA file ") + QFile::decodeName(trust_.extra)
                     : QStringLiteral("cannot read the system's CA certificates %1 (%2)")
                           .arg(systemCaBundle(), library);
         } else if (rc == CURLE_ABORTED_BY_CALLBACK && ex_.limitReached != Exchange::Limit::None) {
@@ -340,7 +313,7 @@ class Request {
     }
 
     QString systemCaBundle() const {
-        if (!caBundle_.isEmpty()) return QFile::decodeName(caBundle_);
+        if (!trust_.bundle.isEmpty()) return QFile::decodeName(trust_.bundle);
 #if LIBCURL_VERSION_NUM >= 0x075400
         char* path = nullptr;
         if (curl_easy_getinfo(easy_.get(), CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr)
@@ -351,17 +324,18 @@ class Request {
 
     void noRedirects() { curl_easy_setopt(easy_.get(), CURLOPT_FOLLOWLOCATION, 0L); }
 
-    void useCaFile(const QString& path) {
-        ex_.caFile = QFile::encodeName(path);
+    void useTrust(const QByteArray& bundle, const QByteArray& extra) {
+        trust_.bundle = bundle;
+        trust_.extra = extra;
+        if (curl::useTrust(easy_.get(), trust_)) return;
+        // A TLS back end without OpenSSL contexts (Schannel): name the files and keep the
+        // system store next to them.
         CURL* h = easy_.get();
-        if (curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, addCaFile) == CURLE_OK) {
-            curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &ex_);
-            return;
+        if (!bundle.isEmpty()) curl_easy_setopt(h, CURLOPT_CAINFO, trust_.bundle.constData());
+        if (!extra.isEmpty()) {
+            curl_easy_setopt(h, CURLOPT_CAINFO, trust_.extra.constData());
+            curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
         }
-        // A TLS back end without OpenSSL contexts (Schannel): name the file and keep the
-        // system store next to it.
-        curl_easy_setopt(h, CURLOPT_CAINFO, ex_.caFile.constData());
-        curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
     }
 
     // A server that ignores "Expect: 100-continue" would cost every upload a second's wait.
@@ -375,7 +349,7 @@ class Request {
     HttpHeaders caller_;
     QByteArray url_;
     QByteArray userAgent_;
-    QByteArray caBundle_;
+    curl::Trust trust_;
     QByteArray body_;
     HttpOptions options_;
     QString who_;  // "Report service (host:port)"

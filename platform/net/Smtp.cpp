@@ -1,9 +1,6 @@
 #include "platform/net/Smtp.h"
 
 #include <curl/curl.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -142,7 +139,7 @@ void initCurlOnce() {
 struct Exchange {
     QByteArray upload;
     qsizetype sent = 0;
-    QByteArray caFile;
+    curl::Trust trust;
     QList<QByteArray> ehloLines;  // the answer to the last EHLO
     bool inEhlo = false;
     bool authSent = false;
@@ -190,21 +187,6 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user) {
     return size_t(n);
 }
 
-CURLcode addCaFile(CURL*, void* sslContext, void* user) {
-    const auto* ex = static_cast<const Exchange*>(user);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-#if OPENSSL_VERSION_NUMBER >= 0x30000000L
-    const int ok = X509_STORE_load_file(store, ex->caFile.constData());
-#else
-    const int ok = X509_STORE_load_locations(store, ex->caFile.constData(), nullptr);
-#endif
-    if (ok != 1) {
-        ERR_clear_error();
-        return CURLE_SSL_CACERT_BADFILE;
-    }
-    return CURLE_OK;
-}
-
 void checkHost(const QString& host) {
     if (host.trimmed().isEmpty()) throw SmtpError("Mail server: no host is configured", 0);
     for (const QChar c : host)
@@ -250,14 +232,11 @@ Outcome perform(const SmtpOptions& o, bool signIn, const QByteArray& from,
 
     const QString caFile =
         o.caFile.isEmpty() ? sys::setting(QStringLiteral("tls/ca_file")) : o.caFile;
-    if (!caFile.isEmpty()) {
-        ex.caFile = QFile::encodeName(caFile);
-        if (curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, addCaFile) == CURLE_OK) {
-            curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &ex);
-        } else {
-            curl_easy_setopt(h, CURLOPT_CAINFO, ex.caFile.constData());
-            curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
-        }
+    ex.trust.extra = QFile::encodeName(caFile);
+    if (!curl::useTrust(h, ex.trust) && !caFile.isEmpty()) {
+        // A TLS back end without OpenSSL contexts (Schannel): the file and the system store.
+        curl_easy_setopt(h, CURLOPT_CAINFO, ex.trust.extra.constData());
+        curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
     }
 
     const QByteArray user = o.user.toUtf8();
@@ -294,8 +273,11 @@ Outcome perform(const SmtpOptions& o, bool signIn, const QByteArray& from,
     if (rc == CURLE_LOGIN_DENIED && signIn && !ex.authSent && !ex.offersLogin())
         return Outcome::NoLoginOffered;
     QString reason = QString::fromUtf8(errorText[0] != '\0' ? errorText : curl_easy_strerror(rc));
-    if (rc == CURLE_SSL_CACERT_BADFILE && !ex.caFile.isEmpty())
+    if (rc == CURLE_SSL_CACERT_BADFILE && ex.trust.failed == curl::Trust::Failed::Extra)
         reason = QStringLiteral("cannot read the CA file ") + caFile;
+    else if (rc == CURLE_SSL_CACERT_BADFILE && ex.trust.failed == curl::Trust::Failed::Bundle)
+        reason = QStringLiteral("cannot read the system's CA certificates ") +
+                 QFile::decodeName(ex.trust.bundle);
     // The server's own words say more than libcurl's summary of a refused step.
     const bool refusal = rc == CURLE_LOGIN_DENIED || rc == CURLE_SEND_ERROR ||
                          rc == CURLE_WEIRD_SERVER_REPLY || rc == CURLE_USE_SSL_FAILED;

@@ -337,6 +337,44 @@ TEST_F(HttpTest, MissingCaFileIsTheOneNamed) {
     EXPECT_EQ(HttpClient(own).get(tls.url("/x")).body, "tls bytes");
 }
 
+// The certificates read for one request are kept for the next, but never stand in for what a
+// later request names: a changed CA file is read again, and a request without it trusts only
+// the system's certificates.
+TEST_F(HttpTest, TrustIsWhatEachRequestNames) {
+    HttpPeer tls(HttpPeer::Scheme::Https);
+    tls.answer("/x", Answer(200, "tls bytes"));
+    const QString caFile = dir.filePath("ca.pem");
+    const auto writeCa = [&](const QString& from) {
+        QFile::remove(caFile);
+        ASSERT_TRUE(QFile::copy(from, caFile));
+    };
+    HttpOptions extra;
+    extra.caFile = caFile;
+    struct Step {
+        const char* what;
+        QString caContent;  // empty: leave the file as it is
+        HttpOptions options;
+        int code;  // 0: the answer arrives
+    };
+    const Step steps[] = {
+        {"a CA file that does not sign the peer", peers::testCertificates().selfSignedCert, extra,
+         60},
+        {"the same file, now the test CA", peers::testCertificates().caFile, extra, 0},
+        {"no extra file any more", {}, {}, 60},
+        {"the extra file again", {}, extra, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (!s.caContent.isEmpty()) writeCa(s.caContent);
+        try {
+            EXPECT_EQ(HttpClient(s.options).get(tls.url("/x")).body, "tls bytes");
+            EXPECT_EQ(s.code, 0);
+        } catch (const HttpError& e) {
+            EXPECT_EQ(e.code(), s.code) << e.what();
+        }
+    }
+}
+
 // A server that answers slowly but steadily (2 bytes a second, never slow enough for the idle
 // rule) is stopped by the time limits; one that never reads the request by the send limit.
 TEST_F(HttpTest, TimeLimitsStopASlowExchangeAndSaySo) {
