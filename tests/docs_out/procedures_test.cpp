@@ -2,10 +2,12 @@
 // mail server: the listing check, the report call, the saved file, the launches, Base64, mail.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <csignal>
 
 #include "app/u_dmCon.h"
 #include "documents/VyrWebReportService.h"
@@ -259,6 +261,43 @@ TEST_F(ProceduresTest, AFileThatCannotBeWrittenIsAClearError) {
     error = printError(at(QDate(2024, 6, 13)), "X", "1", true, "x");
     EXPECT_TRUE(error.startsWith("Cannot create file")) << error.toStdString();
     EXPECT_EQ(QDir(home()).entryList(QDir::Files), (QStringList{"plain"}));
+}
+
+// A write that fails part-way (here at the process's file-size limit) leaves the older PDF
+// whole, with its permissions, and nothing else beside it; a good write then replaces it.
+TEST_F(ProceduresTest, AFailedWriteLeavesTheOlderFileWhole) {
+    const QString path = home() + "/half.pdf";
+    const QByteArray older = "%PDF older";
+    const QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(older);
+        f.close();
+        ASSERT_TRUE(f.setPermissions(permissions));
+    }
+    const QFile::Permissions before = QFile::permissions(path);
+    const QByteArray pdf = pdfFor("X", "1", true);
+    ASSERT_GT(pdf.size(), 6);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 6;
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString error = printError(at(QDate(2024, 6, 13)), "X", "1", true, "half");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(error.startsWith("Cannot write file \"" + path + "\".")) << error.toStdString();
+    EXPECT_EQ(readFile(path), older);
+    EXPECT_EQ(QDir(home()).entryList(QDir::Files), (QStringList{"half.pdf"}));
+
+    EXPECT_EQ(printError(at(QDate(2024, 6, 13)), "X", "1", true, "half"), QString());
+    EXPECT_EQ(readFile(path), pdf);
+    EXPECT_EQ(QFile::permissions(path), before);
+    EXPECT_EQ(QDir(home()).entryList(QDir::Files), (QStringList{"half.pdf"}));
 }
 
 TEST_F(ProceduresTest, Base64HasALineBreakAfterEvery76Characters) {
