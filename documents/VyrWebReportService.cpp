@@ -2,9 +2,12 @@
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <QtEndian>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "platform/sys/Settings.h"
@@ -497,10 +500,12 @@ struct Run {
     bool spaces = false;
 };
 
-// What each byte is inside a run of Base64: a letter, white space, or neither.
-enum : unsigned char { kOther = 0, kLetter = 1, kSpace = 2 };
+// What each byte is inside a run of Base64: a letter, white space, or neither; one bit each, so
+// the classes of several bytes can be joined.
+enum : unsigned char { kLetter = 1, kSpace = 2, kOther = 4 };
 constexpr std::array<unsigned char, 256> kRunClass = [] {
     std::array<unsigned char, 256> t{};
+    t.fill(kOther);
     for (int c = 'A'; c <= 'Z'; ++c) t[c] = kLetter;
     for (int c = 'a'; c <= 'z'; ++c) t[c] = kLetter;
     for (int c = '0'; c <= '9'; ++c) t[c] = kLetter;
@@ -525,6 +530,14 @@ Run likelyResultRun(const QByteArray& body) {
         if (c != '>') continue;
         qsizetype e = i;
         unsigned char seen = 0;
+        // Eight bytes at a time while all of them belong to the run, then one at a time.
+        for (; e + 8 <= n; e += 8) {
+            const unsigned char k = runClass(d[e]) | runClass(d[e + 1]) | runClass(d[e + 2]) |
+                                    runClass(d[e + 3]) | runClass(d[e + 4]) | runClass(d[e + 5]) |
+                                    runClass(d[e + 6]) | runClass(d[e + 7]);
+            if (k & kOther) break;
+            seen |= k;
+        }
         for (unsigned char k; e < n && (k = runClass(d[e])) != kOther; ++e) seen |= k;
         if (e < n && d[e] == '<' && (seen & kLetter) && e - i > best.end - best.begin) {
             best = {i, e};
@@ -535,36 +548,46 @@ Run likelyResultRun(const QByteArray& body) {
     return best;
 }
 
-// Decodes Base64 letters in their own buffer: whole groups by table, the last four to seven
-// letters (which hold any padding) by Qt, so what is refused and what comes out are those of
-// QByteArray::fromBase64Encoding with AbortOnBase64DecodingErrors.
-std::optional<QByteArray> decodeBase64InPlace(QByteArray data) {
-    static constexpr auto kValues = [] {
-        std::array<signed char, 256> v{};
-        v.fill(-1);
-        for (int c = 'A'; c <= 'Z'; ++c) v[c] = static_cast<signed char>(c - 'A');
-        for (int c = 'a'; c <= 'z'; ++c) v[c] = static_cast<signed char>(c - 'a' + 26);
-        for (int c = '0'; c <= '9'; ++c) v[c] = static_cast<signed char>(c - '0' + 52);
-        v['+'] = 62;
-        v['/'] = 63;
-        return v;
+// Decodes the Base64 letters data[from..] into the start of their own buffer: whole groups by
+// table, the last four to seven letters (which hold any padding) by Qt, so what is refused and
+// what comes out are those of QByteArray::fromBase64Encoding with AbortOnBase64DecodingErrors.
+std::optional<QByteArray> decodeBase64InPlace(QByteArray data, qsizetype from = 0) {
+    // One table per place in a group of four, each holding the letter's six bits where they go
+    // in the group's 24; anything else sets the top bit, which no letter's value reaches.
+    static constexpr std::uint32_t kBad = 0x80000000u;
+    static constexpr auto kPlaced = [] {
+        std::array<std::array<std::uint32_t, 256>, 4> t{};
+        for (int place = 0; place < 4; ++place) {
+            const int shift = 18 - 6 * place;
+            t[place].fill(kBad);
+            for (int c = 'A'; c <= 'Z'; ++c) t[place][c] = std::uint32_t(c - 'A') << shift;
+            for (int c = 'a'; c <= 'z'; ++c) t[place][c] = std::uint32_t(c - 'a' + 26) << shift;
+            for (int c = '0'; c <= '9'; ++c) t[place][c] = std::uint32_t(c - '0' + 52) << shift;
+            t[place]['+'] = std::uint32_t(62) << shift;
+            t[place]['/'] = std::uint32_t(63) << shift;
+        }
+        return t;
     }();
-    const qsizetype n = data.size();
+    const qsizetype n = data.size() - from;
     const qsizetype bulk = n < 8 ? 0 : (n - 4) / 4 * 4;
-    auto* p = reinterpret_cast<unsigned char*>(data.data());
+    auto* const out = reinterpret_cast<unsigned char*>(data.data());
+    const unsigned char* const p = out + from;  // read ahead of where is written
     qsizetype o = 0;
-    for (qsizetype i = 0; i < bulk; i += 4) {
-        const int a = kValues[p[i]], b = kValues[p[i + 1]], c = kValues[p[i + 2]],
-                  d = kValues[p[i + 3]];
-        // Anything but a letter this far from the end is refused, padding included.
-        if ((a | b | c | d) < 0) return std::nullopt;
-        const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);
-        p[o++] = static_cast<unsigned char>(v >> 16);
-        p[o++] = static_cast<unsigned char>(v >> 8);
-        p[o++] = static_cast<unsigned char>(v);
+    std::uint32_t seen = 0;
+    for (qsizetype i = 0; i < bulk; i += 4, o += 3) {
+        const std::uint32_t v =
+            kPlaced[0][p[i]] | kPlaced[1][p[i + 1]] | kPlaced[2][p[i + 2]] | kPlaced[3][p[i + 3]];
+        seen |= v;
+        // Four bytes stored, three kept: the fourth is overwritten by the next group, and it
+        // still lies before the letters not yet read.
+        const std::uint32_t bytes = qToBigEndian(v << 8);
+        std::memcpy(out + o, &bytes, 4);
     }
-    const auto tail = QByteArray::fromBase64Encoding(QByteArray(data.constData() + bulk, n - bulk),
-                                                     QByteArray::AbortOnBase64DecodingErrors);
+    // Anything but a letter this far from the end is refused, padding included.
+    if (seen & kBad) return std::nullopt;
+    const auto tail = QByteArray::fromBase64Encoding(
+        QByteArray(reinterpret_cast<const char*>(p) + bulk, n - bulk),
+        QByteArray::AbortOnBase64DecodingErrors);
     if (!tail) return std::nullopt;
     data.truncate(o);
     data.append(*tail);
@@ -575,8 +598,7 @@ std::optional<QByteArray> decodeBase64InPlace(QByteArray data) {
 std::optional<QByteArray> decodeRun(QByteArray body, Run run) {
     if (!run.spaces) {
         body.truncate(run.end);
-        body.remove(0, run.begin);
-        return decodeBase64InPlace(std::move(body));
+        return decodeBase64InPlace(std::move(body), run.begin);
     }
     char* d = body.data();
     qsizetype w = 0;
