@@ -67,6 +67,9 @@ struct Program {
     std::unique_ptr<SaveTo> modal;
 
     Program() {
+        // The regional formats before any window shows a date in them.
+        db::locale::setShortDateFormat("dd.MM.yyyy");
+        db::locale::setLongTimeFormat("HH:mm:ss");
         registry.add(dmCon);
         registry.add(wCmdCKalvo);
         registry.add(dmKalvo);
@@ -84,8 +87,6 @@ struct Program {
         con.user = "vyr";
         con.password = env("WKALVO_DB_PASSWORD");
         con.sslMode = "require";
-        db::locale::setShortDateFormat("dd.MM.yyyy");
-        db::locale::setLongTimeFormat("HH:mm:ss");
         ensureRows();
         modal = std::make_unique<SaveTo>(dir.filePath("export.csv"));
         ui::setModalRunner(modal.get());
