@@ -112,7 +112,11 @@ struct Program {
     void ensureOrders() {
         db::Query count("count");
         count.connection = &dmCon->conVyr;
-        count.setSql("select count(*) as n from doc where tip_doc = 'Cmd_C' and nr_doc like 'R%'");
+        // The orders are dated by the day they were added: a set from an earlier day is not
+        // the list this run reads.
+        count.setSql(
+            "select count(*) as n from doc where tip_doc = 'Cmd_C' and nr_doc like 'R%' and "
+            "data_doc = current_date - 40");
         count.open();
         if (count.asInteger("n") >= kOrders) return;
         db::Statement fill("fill");
@@ -148,7 +152,10 @@ void BM_RouteBatch(benchmark::State& state) {
         wCmdCKalvo->ButtonGenAvize->click();
         state.PauseTiming();
         notes = p.op.messages - before - 1;  // "err =" boxes would count here too
-        if (!p.op.lastError.isEmpty()) state.SkipWithError(p.op.lastError.toStdString().c_str());
+        if (!p.op.lastError.isEmpty()) {
+            state.SkipWithError(p.op.lastError.toStdString().c_str());
+            break;  // the timer may not be touched after an error
+        }
         state.ResumeTiming();
     }
     db::Query& list = dmKalvo->dsDocKalvo;
@@ -194,7 +201,7 @@ void BM_BareDatabaseWork(benchmark::State& state) {
         state.PauseTiming();
         removeRouteNotes();
         state.ResumeTiming();
-        if (!run(stockSql, 5, stockValues) || !run(listSql, 4, listValues)) break;
+        if (!run(stockSql, 5, stockValues) || !run(listSql, 4, listValues)) return;
         for (const QByteArray& nr : orders) {
             const char* gen[] = {"ion",
                                  day.constData(),
@@ -206,7 +213,7 @@ void BM_BareDatabaseWork(benchmark::State& state) {
                                  "",
                                  "",
                                  ""};
-            if (!run(genSql, 10, gen) || !run(listSql, 4, listValues)) break;
+            if (!run(genSql, 10, gen) || !run(listSql, 4, listValues)) return;  // skipped
         }
     }
 }
