@@ -170,8 +170,8 @@ QString TfmxProcedures::printDocNume(const QDateTime& pDataDoc, const QString& p
                                      const QString& pPrintOpen, int pNrExemplare) {
     const QByteArray pdf = fetchReport(pDataDoc, pTipDoc, pNrDoc, pDaNuMarcheazaListarea, pRptNume);
 
-    // 8. Written under a temporary name beside it and renamed over the old file, so a failed
-    // write leaves an older PDF of that name whole.
+    // 8. Written under a temporary name beside it that takes the PDF's name only when whole, so
+    // a failed write leaves an older PDF of that name whole.
     const QString path = pdfPath(pFileName);
     replaceFile(path, pdf);
 
