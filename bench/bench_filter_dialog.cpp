@@ -15,7 +15,9 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "bench/BenchMain.h"
 #include "filter/u_mFilterDs.h"
+#include "orders/u_wKalvoFact.h"
 #include "platform/db/Locale.h"
 #include "platform/db/MemTable.h"
 #include "platform/ui/Form.h"
@@ -83,17 +85,7 @@ struct Caller {
         layout->addWidget(layout1);
         layout->addWidget(grid);
         window.resize(1008, 574);
-        link = std::make_unique<ui::GridLink>(
-            grid, table.get(),
-            QList<ui::ColumnSpec>{{"data_doc", "dataDoc", 80},
-                                  {"tip_doc", "tipDoc", 80},
-                                  {"nr_doc", "nrDoc", 120},
-                                  {"cod_partener_departament", "codPartDepartament", 120},
-                                  {"val_mon", "valMon", 100},
-                                  {"partener_punct_lucru", "partenerPunctLucru", 200},
-                                  {"data_doc_baza", "dataDocBaza", 80},
-                                  {"tip_doc_baza", "tipDocBaza", 80},
-                                  {"nr_doc_baza", "nrDocBaza", 120}});
+        link = std::make_unique<ui::GridLink>(grid, table.get(), TwKalvoFact::invoiceColumns());
         window.show();
         waitActive(&window);
         mFilterDs->setWindowTitle("Filtru - Facturi Kalvo");
@@ -165,15 +157,10 @@ BENCHMARK(BM_BareFilterCallNumber)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;  // Qt wants a private runtime folder
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    QApplication app(argc, argv);
+    bench::App app(argc, argv);
     db::locale::setShortDateFormat("dd.MM.yyyy");
     mFilterDs = new TmFilterDs;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rc = app.run();
     delete mFilterDs;
-    return 0;
+    return rc;
 }

@@ -55,6 +55,18 @@ QDate TwKalvoFact::previousMonthEnd(const QDate& day) {
     return QDate(day.year(), day.month(), 1).addDays(-1);
 }
 
+QList<ui::ColumnSpec> TwKalvoFact::invoiceColumns() {
+    return {{"data_doc", "dataDoc", 80},
+            {"tip_doc", "tipDoc", 80},
+            {"nr_doc", "nrDoc", 120},
+            {"cod_partener_departament", "codPartDepartament", 120},
+            {"val_mon", "valMon", 100},
+            {"partener_punct_lucru", "partenerPunctLucru", 200},
+            {"data_doc_baza", "dataDocBaza", 80},
+            {"tip_doc_baza", "tipDocBaza", 80},
+            {"nr_doc_baza", "nrDocBaza", 120}};
+}
+
 TwKalvoFact::TwKalvoFact(QWidget* parent) : ui::Form(QStringLiteral("wKalvoFact"), parent) {
     setClientSize(1008, 574);
     declareQueries();
@@ -104,19 +116,8 @@ TwKalvoFact::TwKalvoFact(QWidget* parent) : ui::Form(QStringLiteral("wKalvoFact"
     auto* middle = new QVBoxLayout(Layout2);
     middle->setContentsMargins(0, 0, 0, 0);
     middle->addWidget(Grid1);
-    const QList<ui::ColumnSpec> invoiceColumns{
-        {"data_doc", "dataDoc", 80},
-        {"tip_doc", "tipDoc", 80},
-        {"nr_doc", "nrDoc", 120},
-        {"cod_partener_departament", "codPartDepartament", 120},
-        {"val_mon", "valMon", 100},
-        {"partener_punct_lucru", "partenerPunctLucru", 200},
-        {"data_doc_baza", "dataDocBaza", 80},
-        {"tip_doc_baza", "tipDocBaza", 80},
-        {"nr_doc_baza", "nrDocBaza", 120},
-    };
     LinkGridToDataSourceBindSourceDB1 =
-        new ui::GridLink(Grid1, &dsKalvoFact, orders::fitHeaders(invoiceColumns, Grid1), this);
+        new ui::GridLink(Grid1, &dsKalvoFact, orders::fitHeaders(invoiceColumns(), Grid1), this);
     LinkGridToDataSourceBindSourceDB1->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
 

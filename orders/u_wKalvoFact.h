@@ -17,6 +17,7 @@ class QWidget;
 namespace ui {
 class GridLink;
 class DateEdit;
+struct ColumnSpec;
 }  // namespace ui
 
 class TwKalvoFact : public ui::Form {
@@ -32,6 +33,8 @@ class TwKalvoFact : public ui::Form {
     // The previous calendar month of day: its first and its last day.
     static QDate previousMonthStart(const QDate& day);
     static QDate previousMonthEnd(const QDate& day);
+    // The invoice grid's columns as designed (field, caption, width).
+    static QList<ui::ColumnSpec> invoiceColumns();
 
     // ---- title, period and commands ----------------------------------------------------------
     QWidget* Layout1;

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "orders/u_wKalvoFact.h"
 #include "platform/db/Locale.h"
 #include "platform/ui/ErrorBox.h"
 
@@ -99,17 +100,7 @@ std::unique_ptr<db::MemTable> makeInvoices() {
     return t;
 }
 
-QList<ui::ColumnSpec> invoiceColumns() {
-    return {{"data_doc", "dataDoc", 80},
-            {"tip_doc", "tipDoc", 80},
-            {"nr_doc", "nrDoc", 120},
-            {"cod_partener_departament", "codPartDepartament", 120},
-            {"val_mon", "valMon", 100},
-            {"partener_punct_lucru", "partenerPunctLucru", 200},
-            {"data_doc_baza", "dataDocBaza", 80},
-            {"tip_doc_baza", "tipDocBaza", 80},
-            {"nr_doc_baza", "nrDocBaza", 120}};
-}
+QList<ui::ColumnSpec> invoiceColumns() { return TwKalvoFact::invoiceColumns(); }
 
 void FilterDialogTest::SetUp() {
     db::locale::setShortDateFormat(QStringLiteral("dd.MM.yyyy"));
