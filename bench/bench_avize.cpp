@@ -22,6 +22,7 @@
 #include "app/ModuleRegistry.h"
 #include "app/u_dmCon.h"
 #include "bench/BenchDb.h"
+#include "bench/BenchMain.h"
 #include "orders/u_dmEDI.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
@@ -222,14 +223,6 @@ BENCHMARK(BM_BareDatabaseWork)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    ui::Application app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    bench::App app(argc, argv);
+    return app.run();
 }

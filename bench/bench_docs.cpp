@@ -21,6 +21,7 @@
 #include "app/ModuleRegistry.h"
 #include "app/u_dmCon.h"
 #include "bench/BenchDb.h"
+#include "bench/BenchMain.h"
 #include "documents/VyrWebReportService.h"
 #include "documents/u_fmxProcedures.h"
 #include "orders/u_dmEDI.h"
@@ -250,16 +251,9 @@ BENCHMARK(BM_PrintDocNume5MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    ui::Application app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::App app(argc, argv);
+    const int rc = app.run();
     reportHolder().reset();
     programHolder().reset();
-    return 0;
+    return rc;
 }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "bench/BenchMain.h"
 #include "platform/db/MemTable.h"
 #include "platform/ui/GridLink.h"
 
@@ -92,12 +93,6 @@ BENCHMARK(BM_MoveCurrentRow)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;  // Qt wants a private runtime folder
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    bench::App app(argc, argv);
+    return app.run();
 }

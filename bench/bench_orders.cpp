@@ -26,6 +26,7 @@
 #include "app/ModuleRegistry.h"
 #include "app/u_dmCon.h"
 #include "bench/BenchDb.h"
+#include "bench/BenchMain.h"
 #include "orders/u_dmEDI.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
@@ -225,16 +226,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    ui::Application app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bench::App app(argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int rc = app.run(&reporter);
     programHolder().reset();
-    return 0;
+    return rc;
 }

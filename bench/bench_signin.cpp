@@ -20,6 +20,7 @@
 #include "app/u_dmCon.h"
 #include "app/u_mLogin.h"
 #include "app/u_wMenuKalvo.h"
+#include "bench/BenchMain.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Modal.h"
 
@@ -112,10 +113,6 @@ BENCHMARK(BM_SignIn)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::Application app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    bench::App app(argc, argv);
+    return app.run();
 }

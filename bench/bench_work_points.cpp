@@ -20,6 +20,7 @@
 #include "app/ModuleRegistry.h"
 #include "app/u_dmCon.h"
 #include "bench/BenchDb.h"
+#include "bench/BenchMain.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wKalvoPL.h"
 #include "orders/u_wKalvoRute.h"
@@ -148,15 +149,8 @@ BENCHMARK(BM_BareFilterPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    ui::Application app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::App app(argc, argv);
+    const int rc = app.run();
     holder().reset();
-    return 0;
+    return rc;
 }
