@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/u_dmCon.h"
 #include "app/u_mLogin.h"
 #include "app/u_wMenuKalvo.h"
+#include "connection/u_dmCon.h"
 #include "documents/VyrWebReportService.h"
 #include "documents/u_fmxProcedures.h"
 #include "filter/u_mFilterDs.h"

@@ -8,7 +8,7 @@
 #include <QShowEvent>
 #include <stdexcept>
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 #include "platform/sys/AppTitle.h"
 #include "platform/sys/HomePath.h"
 #include "platform/sys/Os.h"

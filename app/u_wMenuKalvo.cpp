@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/u_dmCon.h"
 #include "app/u_mLogin.h"
+#include "connection/u_dmCon.h"
 #include "orders/u_wCmdCKalvo.h"
 #include "orders/u_wKalvoFact.h"
 #include "orders/u_wKalvoPL.h"

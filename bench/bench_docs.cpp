@@ -19,9 +19,9 @@
 #include <memory>
 
 #include "app/ModuleRegistry.h"
-#include "app/u_dmCon.h"
 #include "bench/BenchDb.h"
 #include "bench/BenchMain.h"
+#include "connection/u_dmCon.h"
 #include "documents/VyrWebReportService.h"
 #include "documents/u_fmxProcedures.h"
 #include "orders/u_dmEDI.h"

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "app/ModuleRegistry.h"
-#include "app/u_dmCon.h"
 #include "bench/BenchDb.h"
 #include "bench/BenchMain.h"
+#include "connection/u_dmCon.h"
 #include "orders/u_dmEDI.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"

@@ -17,10 +17,10 @@
 
 #include "app/ModuleRegistry.h"
 #include "app/ProgramBlock.h"
-#include "app/u_dmCon.h"
 #include "app/u_mLogin.h"
 #include "app/u_wMenuKalvo.h"
 #include "bench/BenchMain.h"
+#include "connection/u_dmCon.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Modal.h"
 

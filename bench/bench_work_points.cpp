@@ -18,9 +18,9 @@
 #include <memory>
 
 #include "app/ModuleRegistry.h"
-#include "app/u_dmCon.h"
 #include "bench/BenchDb.h"
 #include "bench/BenchMain.h"
+#include "connection/u_dmCon.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wKalvoPL.h"
 #include "orders/u_wKalvoRute.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 #include "documents/VyrWebReportService.h"
 #include "platform/sys/HomePath.h"
 #include "platform/sys/Settings.h"
@@ -45,8 +45,9 @@ std::filesystem::path nativePath(const QString& path) {
 
 // A name beside `path` that nothing has yet: `path` + ".<8 hex digits>" + `suffix`.
 QString freeName(const QString& path, const char* suffix) {
-    return path + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                            QLatin1Char('0')) +
+    return path +
+           QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                     QLatin1Char('0')) +
            QLatin1String(suffix);
 }
 

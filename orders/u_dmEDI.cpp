@@ -1,6 +1,6 @@
 #include "orders/u_dmEDI.h"
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 
 TdmEDI* dmEDI = nullptr;
 

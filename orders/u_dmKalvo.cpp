@@ -1,6 +1,6 @@
 #include "orders/u_dmKalvo.h"
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 
 TdmKalvo* dmKalvo = nullptr;
 

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <exception>
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 #include "orders/Fail.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"

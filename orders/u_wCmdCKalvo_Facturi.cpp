@@ -3,7 +3,7 @@
 #include <QDateEdit>
 #include <QLabel>
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 #include "orders/Fail.h"
 #include "orders/u_dmEDI.h"
 #include "orders/u_dmKalvo.h"

@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 #include "filter/u_mFilterDs.h"
 #include "orders/Fail.h"
 #include "orders/HeaderFit.h"

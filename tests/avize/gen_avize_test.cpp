@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
 #include "orders/u_wKalvoDialogGenAvzC.h"

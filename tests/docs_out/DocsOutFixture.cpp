@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 #include "documents/VyrWebReportService.h"
 #include "documents/u_fmxProcedures.h"
 #include "platform/sys/Settings.h"

@@ -11,7 +11,7 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 #include "documents/u_fmxProcedures.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"

@@ -9,7 +9,7 @@
 #include <QThread>
 #include <csignal>
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 #include "documents/VyrWebReportService.h"
 #include "documents/u_fmxProcedures.h"
 #include "tests/docs_out/DocsOutFixture.h"

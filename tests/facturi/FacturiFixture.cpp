@@ -5,7 +5,7 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 #include "orders/u_wCmdCKalvo.h"
 #include "tests/peers/Certificates.h"
 

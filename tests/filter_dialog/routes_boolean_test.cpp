@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "app/ModuleRegistry.h"
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 #include "orders/u_dmKalvo.h"
 #include "tests/filter_dialog/FilterCallers.h"
 #include "tests/support/TestEnv.h"

@@ -5,7 +5,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 #include "orders/u_dmEDI.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"

@@ -4,7 +4,7 @@
 
 #include <QDate>
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 #include "orders/u_dmEDI.h"
 #include "orders/u_dmKalvo.h"
 #include "platform/db/Filter.h"

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
 #include "orders/u_wDocPozAvzC.h"

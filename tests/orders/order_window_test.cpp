@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
 #include "orders/u_wEstiSigur.h"

@@ -4,8 +4,8 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/u_dmCon.h"
 #include "app/u_wMenuKalvo.h"
+#include "connection/u_dmCon.h"
 #include "filter/u_mFilterDs.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wKalvoFact.h"

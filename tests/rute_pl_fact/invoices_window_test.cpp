@@ -9,8 +9,8 @@
 #include <QTest>
 #include <memory>
 
-#include "app/u_dmCon.h"
 #include "app/u_wMenuKalvo.h"
+#include "connection/u_dmCon.h"
 #include "filter/u_mFilterDs.h"
 #include "orders/u_wKalvoFact.h"
 #include "platform/ui/DateEdit.h"

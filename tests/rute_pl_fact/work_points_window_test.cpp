@@ -8,8 +8,8 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "app/u_dmCon.h"
 #include "app/u_wMenuKalvo.h"
+#include "connection/u_dmCon.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wKalvoPL.h"
 #include "orders/u_wKalvoRute.h"

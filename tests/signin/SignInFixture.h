@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "app/ModuleRegistry.h"
-#include "app/u_dmCon.h"
 #include "app/u_mLogin.h"
 #include "app/u_wMenuKalvo.h"
+#include "connection/u_dmCon.h"
 #include "tests/peers/HttpPeer.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TestEnv.h"

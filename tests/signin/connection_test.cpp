@@ -5,7 +5,7 @@
 
 #include <QTemporaryDir>
 
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 #include "tests/signin/SignInFixture.h"
 
 namespace {

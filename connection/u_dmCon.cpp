@@ -1,4 +1,4 @@
-#include "app/u_dmCon.h"
+#include "connection/u_dmCon.h"
 
 #include "platform/sys/Settings.h"
 
