@@ -91,7 +91,7 @@ TmLogin::TmLogin(QWidget* parent) : QDialog(parent) {
         FieldDef::of(QStringLiteral("activ"), FieldType::Boolean),
     });
     if (dmCon) dsVyrMobil.connection = &dmCon->conVyrMob;
-    NetHTTPClient1.options().service = QStringLiteral("Sound file server");
+    NetHTTPClient1.options().service = QStringLiteral("Serverul de fisiere de sunet");
 }
 
 QString TmLogin::loginFile() {

@@ -20,7 +20,7 @@ const QString kSoapEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/
 const QString kXsdNs = QStringLiteral("http://www.w3.org/2001/XMLSchema");
 const QString kXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
 const QString kDefaultNamespace = QStringLiteral("http://vyrwebreport/");
-const QString kServiceName = QStringLiteral("Report service");
+const QString kServiceName = QStringLiteral("Serviciul de rapoarte");
 
 std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
@@ -33,15 +33,15 @@ XSDateTime::XSDateTime(const QDateTime& value)
     // Only the fields count: a local time that its own zone skips (a daylight-saving gap) is
     // an invalid QDateTime, yet its fields are a fine UTC time.
     if (!value.date().isValid() || !value.time().isValid())
-        throw std::invalid_argument("invalid date-time");
+        throw std::invalid_argument("Data si ora nu sunt valide");
 }
 
 XSDateTime::XSDateTime(QDate date) : value_(QDateTime(date, QTime(0, 0), Qt::UTC)) {
-    if (!date.isValid()) throw std::invalid_argument("invalid date");
+    if (!date.isValid()) throw std::invalid_argument("Data nu este valida");
 }
 
 void XSDateTime::setHour(int hour) {
-    if (hour < 0 || hour > 23) throw std::invalid_argument("hour out of range");
+    if (hour < 0 || hour > 23) throw std::invalid_argument("Ora nu este intre 0 si 23");
     const QTime t = value_.time();
     value_.setTime(QTime(hour, t.minute(), t.second(), t.msec()));
 }
@@ -49,7 +49,8 @@ void XSDateTime::setHour(int hour) {
 QString XSDateTime::nativeToXS() const {
     const QDate d = value_.date();
     // The lexical form has four year digits; anything else would not be read back as meant.
-    if (d.year() < 1 || d.year() > 9999) throw std::invalid_argument("year out of range");
+    if (d.year() < 1 || d.year() > 9999)
+        throw std::invalid_argument("Anul nu este intre 1 si 9999");
     const QTime t = value_.time();
     return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", d.year(), d.month(), d.day(),
                              t.hour(), t.minute(), t.second(), t.msec());
@@ -242,8 +243,8 @@ bool isXmlText(const QString& text) {
 
 void writeText(QXmlStreamWriter& xml, const QString& text, const QString& element) {
     if (!isXmlText(text))
-        throw SoapError(utf8(QStringLiteral("%1: the value of %2 holds a character "
-                                            "that XML cannot carry")
+        throw SoapError(utf8(QStringLiteral("%1: valoarea %2 contine un caracter "
+                                            "pe care XML nu il poate transmite")
                                  .arg(kServiceName, element)));
     // A bare CR would come back as LF once parsed; as a reference it stays a CR.
     const QStringList pieces = text.split(QLatin1Char('\r'));
@@ -414,7 +415,7 @@ void readWatchedResult(QXmlStreamReader& x, ParsedAnswer& a) {
                 a.resultPlain = plain && runs == 1;
                 return;
             case QXmlStreamReader::StartElement:
-                x.raiseError(QStringLiteral("Expected character data."));
+                x.raiseError(QStringLiteral("Se astepta text."));
                 return;
             case QXmlStreamReader::Invalid:
                 return;
@@ -450,7 +451,7 @@ void readBody(QXmlStreamReader& x, ParsedAnswer& a, const QString& resultName, b
 }
 
 QString notWellFormed(const QXmlStreamReader& x) {
-    return QStringLiteral("the answer is not well-formed XML (line %1, column %2: %3)")
+    return QStringLiteral("raspunsul nu este XML corect (linia %1, coloana %2: %3)")
         .arg(x.lineNumber())
         .arg(x.columnNumber())
         .arg(x.errorString());
@@ -461,7 +462,7 @@ ParsedAnswer parse(const QByteArray& body, const QString& resultName, QString* e
                    bool watch = false) {
     ParsedAnswer a;
     if (body.trimmed().isEmpty()) {
-        *error = QStringLiteral("empty answer");
+        *error = QStringLiteral("raspuns gol");
         return a;
     }
     QXmlStreamReader x(body);
@@ -470,7 +471,7 @@ ParsedAnswer parse(const QByteArray& body, const QString& resultName, QString* e
         return a;
     }
     if (x.name() != u"Envelope" || x.namespaceUri() != kSoapEnvelopeNs) {
-        *error = QStringLiteral("the answer is not a SOAP envelope");
+        *error = QStringLiteral("raspunsul nu este un plic SOAP");
         return a;
     }
     while (x.readNextStartElement()) {
@@ -485,7 +486,7 @@ ParsedAnswer parse(const QByteArray& body, const QString& resultName, QString* e
     if (x.hasError())
         *error = notWellFormed(x);
     else if (!a.hasBody)
-        *error = QStringLiteral("the answer has no SOAP Body");
+        *error = QStringLiteral("raspunsul nu are element SOAP Body");
     return a;
 }
 
@@ -668,8 +669,8 @@ QString VyrWebReportClient::call(const QString& operation, const QList<Argument>
         return {};
     }
     if (!a.hasResult)
-        throw SoapError(utf8(
-            QStringLiteral("%1: the answer %2 has no result element").arg(who, a.answerElement)));
+        throw SoapError(utf8(QStringLiteral("%1: raspunsul %2 nu are element de rezultat")
+                                 .arg(who, a.answerElement)));
     *empty = false;
     if (run.begin >= 0) {
         *decoded = decodeRun(std::move(response.body), run);
@@ -704,7 +705,7 @@ QString VyrWebReportClient::serviceAndHost() const {
 }
 
 void VyrWebReportClient::notBase64() const {
-    throw SoapError(utf8(serviceAndHost() + QStringLiteral(": the result is not valid Base64")));
+    throw SoapError(utf8(serviceAndHost() + QStringLiteral(": rezultatul nu este Base64 valid")));
 }
 
 QByteArray VyrWebReportClient::printConfInstPlata(const accessClass& accessPoint,

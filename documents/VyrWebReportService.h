@@ -7,8 +7,8 @@
 // `_Specified` flag); a record owns the date-time objects stored into it. Every failure of a
 // call is thrown: a SOAP fault as ERemoteFault (message = faultstring), an HTTP error status as
 // SoapHttpError, a malformed or incomplete answer as SoapError, and a transport, certificate or
-// time-limit failure as net::HttpError. Every error but a fault begins with "Report service
-// (host:port): ".
+// time-limit failure as net::HttpError. Every error but a fault begins with "Serviciul de
+// rapoarte (host:port): ".
 
 #include <QByteArray>
 #include <QDateTime>
@@ -388,7 +388,7 @@ class VyrWebReportClient : public VyrWebReport {
     QString call(const QString& operation, const QList<Argument>& arguments, bool* empty,
                  std::optional<QByteArray>* decoded = nullptr);
     QByteArray callBytes(const QString& operation, const QList<Argument>& arguments);
-    QString serviceAndHost() const;  // "Report service (host:port)", as errors begin
+    QString serviceAndHost() const;  // "Serviciul de rapoarte (host:port)", as errors begin
     [[noreturn]] void notBase64() const;
 
     QString address_;

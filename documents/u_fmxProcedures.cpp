@@ -26,11 +26,12 @@ void checkPathText(const QString& text) {
     for (const QChar c : text)
         if (c.unicode() < 32 || c == QLatin1Char('"') || c == QLatin1Char('<') ||
             c == QLatin1Char('>') || c == QLatin1Char('|'))
-            throw std::runtime_error("Illegal characters in path.");
+            throw std::runtime_error("Caractere nepermise in cale.");
 }
 
+// "Nu se poate crea fisierul ..." / "Nu se poate scrie fisierul ...", with the system's reason.
 [[noreturn]] void cannot(const char* what, const QString& path, const QString& reason) {
-    throw std::runtime_error(QStringLiteral("Cannot %1 file \"%2\". %3")
+    throw std::runtime_error(QStringLiteral("Nu se poate %1 fisierul \"%2\". %3")
                                  .arg(QLatin1String(what), QDir::toNativeSeparators(path), reason)
                                  .toStdString());
 }
@@ -58,7 +59,7 @@ QString freeName(const QString& path, const char* suffix) {
 // takes its name, rather than replaced by it, which some file systems answer with a flush.
 void replaceFile(const QString& path, const QByteArray& bytes) {
     const QFileInfo target(path);
-    if (target.isDir()) cannot("create", path, QStringLiteral("It is a folder."));
+    if (target.isDir()) cannot("crea", path, QStringLiteral("Este un folder."));
     QFile temporary;
     for (int attempt = 0;; ++attempt) {
         temporary.setFileName(freeName(path, ".tmp"));
@@ -66,11 +67,11 @@ void replaceFile(const QString& path, const QByteArray& bytes) {
             break;
         // Another name only when this one was taken.
         if (attempt == 9 || !QFile::exists(temporary.fileName()))
-            cannot("create", path, temporary.errorString());
+            cannot("crea", path, temporary.errorString());
     }
     const auto fail = [&](const QString& reason) {
         temporary.remove();
-        cannot("write", path, reason);
+        cannot("scrie", path, reason);
     };
     const bool older = target.exists();
     if (older) temporary.setPermissions(QFile::permissions(path));

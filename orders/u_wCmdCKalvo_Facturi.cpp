@@ -27,7 +27,7 @@ const QString kFailPrefix = QStringLiteral("eroare la transmitere prin edi=");
 net::HttpResponse postEdiInvoice(const QString& url, const QByteArray& key, const QByteArray& xml,
                                  const EdiUploadTimeouts& timeouts) {
     net::HttpOptions options;
-    options.service = QStringLiteral("EDI provider");
+    options.service = QStringLiteral("Furnizorul EDI");
     options.connectTimeoutMs = timeouts.connectMs;
     options.sendTimeoutMs = timeouts.sendMs;
     options.answerTimeoutMs = timeouts.answerMs;

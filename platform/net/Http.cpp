@@ -140,7 +140,7 @@ QString seconds(int ms) { return QString::number(ms / 1000.0) + QStringLiteral("
 
 void checkHeaderText(const QByteArray& text) {
     if (text.contains('\r') || text.contains('\n'))
-        throw std::invalid_argument("HTTP header holds a line break");
+        throw std::invalid_argument("Un antet HTTP contine un sfarsit de rand");
 }
 
 void appendHeader(Slist& list, const QByteArray& line) {
@@ -161,12 +161,12 @@ class Request {
     Request(const HttpOptions& options, const QString& url, const HttpHeaders& headers)
         : url_(url.toUtf8()), options_(options) {
         const QString service =
-            options.service.isEmpty() ? QStringLiteral("HTTP server") : options.service;
+            options.service.isEmpty() ? QStringLiteral("Serverul HTTP") : options.service;
         const QString host = hostOf(url);
         who_ = host.isEmpty() ? service : service + QStringLiteral(" (") + host + ')';
         initCurlOnce();
         easy_.reset(curl_easy_init());
-        if (!easy_) throw HttpError("cannot create an HTTP handle", CURLE_FAILED_INIT);
+        if (!easy_) throw HttpError("Nu se poate pregati cererea HTTP", CURLE_FAILED_INIT);
         CURL* h = easy_.get();
         errorText_[0] = '\0';
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText_);
@@ -281,17 +281,17 @@ class Request {
             reason = ex_.sinkError;
         } else if (rc == CURLE_SSL_CACERT_BADFILE) {
             // Name the file that really failed: the caller's extra one, or the system's own.
-            reason =
-                trust_.failed == curl::Trust::Failed::Extra
-                    ? QStringLiteral("cannot read the CA file ") + QFile::decodeName(trust_.extra)
-                    : QStringLiteral("cannot read the system's CA certificates %1 (%2)")
-                          .arg(systemCaBundle(), library);
+            reason = trust_.failed == curl::Trust::Failed::Extra
+                         ? QStringLiteral("nu se poate citi fisierul de certificate CA ") +
+                               QFile::decodeName(trust_.extra)
+                         : QStringLiteral("nu se pot citi certificatele CA ale sistemului %1 (%2)")
+                               .arg(systemCaBundle(), library);
         } else if (rc == CURLE_ABORTED_BY_CALLBACK && ex_.limitReached != Exchange::Limit::None) {
             code = CURLE_OPERATION_TIMEDOUT;
             reason = ex_.limitReached == Exchange::Limit::Send
-                         ? QStringLiteral("the request was not sent within the time limit of %1")
+                         ? QStringLiteral("cererea nu a fost trimisa in limita de timp de %1")
                                .arg(seconds(options_.sendTimeoutMs))
-                         : QStringLiteral("the answer was not complete within the time limit of %1")
+                         : QStringLiteral("raspunsul nu a sosit intreg in limita de timp de %1")
                                .arg(seconds(options_.answerTimeoutMs));
         } else if (rc == CURLE_OPERATION_TIMEDOUT && !library.startsWith("Operation too slow")) {
             // Still connecting when the TCP connection (and for https the TLS handshake) was
@@ -303,10 +303,10 @@ class Request {
             const bool connecting = through <= 0;
             const int overall = options_.timeoutMs;
             if (connecting && (overall <= 0 || overall > options_.connectTimeoutMs))
-                reason = QStringLiteral("no connection within the time limit of %1 (%2)")
+                reason = QStringLiteral("nicio conexiune in limita de timp de %1 (%2)")
                              .arg(seconds(options_.connectTimeoutMs), library);
             else
-                reason = QStringLiteral("the time limit of %1 for the request was reached (%2)")
+                reason = QStringLiteral("cererea a depasit limita de timp de %1 (%2)")
                              .arg(seconds(overall), library);
         }
         throw HttpError((who_ + QStringLiteral(": ") + reason).toStdString(), code, reason);
@@ -319,7 +319,7 @@ class Request {
         if (curl_easy_getinfo(easy_.get(), CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr)
             return QFile::decodeName(path);
 #endif
-        return QStringLiteral("(libcurl's default)");
+        return QStringLiteral("(cele implicite ale libcurl)");
     }
 
     void noRedirects() { curl_easy_setopt(easy_.get(), CURLOPT_FOLLOWLOCATION, 0L); }
@@ -352,7 +352,7 @@ class Request {
     curl::Trust trust_;
     QByteArray body_;
     HttpOptions options_;
-    QString who_;  // "Report service (host:port)"
+    QString who_;  // "Serviciul de rapoarte (host:port)"
     Exchange ex_;
     char errorText_[CURL_ERROR_SIZE];
 };
@@ -397,7 +397,7 @@ HttpResponse HttpClient::getToFile(const QString& url, const QString& path,
     QFile file(path);
     // Unbuffered, so a write error shows while the transfer runs and not at close.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw std::runtime_error(QStringLiteral("Cannot create %1: %2")
+        throw std::runtime_error(QStringLiteral("Nu se poate crea fisierul %1: %2")
                                      .arg(QDir::toNativeSeparators(path), file.errorString())
                                      .toStdString());
     return get(url, file, headers);

@@ -16,7 +16,7 @@ class QIODevice;
 namespace net {
 
 // A failure below HTTP. The message names the service and its host, then the reason:
-// "Report service (10.0.0.5:8443): SSL certificate problem: self-signed certificate".
+// "Serviciul de rapoarte (10.0.0.5:8443): SSL certificate problem: self-signed certificate".
 // code() is libcurl's CURLcode (CURLE_OPERATION_TIMEDOUT, 28, for every time limit).
 class HttpError : public std::runtime_error {
   public:
@@ -54,7 +54,7 @@ struct HttpResponse {
 
 // Options of a request. A client is cheap: make one per request when a request needs its own.
 struct HttpOptions {
-    // Named with the host in every error; empty: "HTTP server".
+    // Named with the host in every error; empty: "Serverul HTTP".
     QString service;
     int connectTimeoutMs = 60000;
     // The whole exchange, connection included; 0: no limit. Callers take it from their

@@ -188,11 +188,13 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user) {
 }
 
 void checkHost(const QString& host) {
-    if (host.trimmed().isEmpty()) throw SmtpError("Mail server: no host is configured", 0);
+    if (host.trimmed().isEmpty()) throw SmtpError("Serverul de e-mail nu este configurat", 0);
     for (const QChar c : host)
         if (c.unicode() <= 0x20 || QStringLiteral("/@?#\\").contains(c))
             throw SmtpError(
-                ("Mail server \"" + oneLine(host) + "\": not a host name").toStdString(), 0);
+                ("Serverul de e-mail \"" + oneLine(host) + "\" nu este un nume de server valid")
+                    .toStdString(),
+                0);
 }
 
 QString serverName(const SmtpOptions& o) {
@@ -206,7 +208,7 @@ Outcome perform(const SmtpOptions& o, bool signIn, const QByteArray& from,
                 const QList<QByteArray>& to, const QByteArray& composed) {
     initCurlOnce();
     curl::Easy easy(curl_easy_init());
-    if (!easy) throw SmtpError("Mail: cannot create a handle", CURLE_FAILED_INIT);
+    if (!easy) throw SmtpError("Nu se poate pregati trimiterea e-mailului", CURLE_FAILED_INIT);
     CURL* h = easy.get();
     char errorText[CURL_ERROR_SIZE] = {0};
     Exchange ex;
@@ -274,9 +276,9 @@ Outcome perform(const SmtpOptions& o, bool signIn, const QByteArray& from,
         return Outcome::NoLoginOffered;
     QString reason = QString::fromUtf8(errorText[0] != '\0' ? errorText : curl_easy_strerror(rc));
     if (rc == CURLE_SSL_CACERT_BADFILE && ex.trust.failed == curl::Trust::Failed::Extra)
-        reason = QStringLiteral("cannot read the CA file ") + caFile;
+        reason = QStringLiteral("nu se poate citi fisierul de certificate CA ") + caFile;
     else if (rc == CURLE_SSL_CACERT_BADFILE && ex.trust.failed == curl::Trust::Failed::Bundle)
-        reason = QStringLiteral("cannot read the system's CA certificates ") +
+        reason = QStringLiteral("nu se pot citi certificatele CA ale sistemului ") +
                  QFile::decodeName(ex.trust.bundle);
     // The server's own words say more than libcurl's summary of a refused step.
     const bool refusal = rc == CURLE_LOGIN_DENIED || rc == CURLE_SEND_ERROR ||
@@ -355,10 +357,9 @@ QByteArray composeMessage(const MailMessage& m, const QDateTime& date,
     for (const QString& path : m.attachments) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw SmtpError(
-                ("Mail: cannot read the attachment \"" + path + "\": " + file.errorString())
-                    .toStdString(),
-                0);
+            throw SmtpError(("Nu se poate citi atasamentul \"" + path + "\": " + file.errorString())
+                                .toStdString(),
+                            0);
         const QByteArray data = file.readAll();
         const QString name = QFileInfo(path).fileName();
         out += "--" + boundary + "\r\n";
@@ -376,7 +377,7 @@ void sendMail(const SmtpOptions& options, const QString& from, const QStringList
               const QByteArray& composed) {
     checkHost(options.host);
     checkAddress(from);
-    if (to.isEmpty()) throw SmtpError("Mail: no recipient", 0);
+    if (to.isEmpty()) throw SmtpError("Mesajul nu are niciun destinatar", 0);
     QList<QByteArray> rcpt;
     for (const QString& a : to) {
         checkAddress(a);

@@ -69,8 +69,8 @@ QString displayProblem() {
     if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return QString();
     return QStringLiteral(
-        "no display: neither DISPLAY nor WAYLAND_DISPLAY is set (set QT_QPA_PLATFORM to run "
-        "without one, e.g. QT_QPA_PLATFORM=offscreen)");
+        "niciun ecran: nici DISPLAY, nici WAYLAND_DISPLAY nu este setat (pentru a rula fara "
+        "ecran setati QT_QPA_PLATFORM, de exemplu QT_QPA_PLATFORM=offscreen)");
 #else
     return QString();
 #endif

@@ -32,11 +32,11 @@ void copyFolder(const QDir& from, const QDir& to, QStringList& visited) {
         if (QFileInfo::exists(dest) || QFileInfo(dest).isSymLink()) continue;
         // A pipe or device would block the start or copy without end.
         if (entry.exists() && !entry.isFile())
-            throw IoError(QStringLiteral("Cannot copy \"%1\": not a regular file")
+            throw IoError(QStringLiteral("Nu se poate copia \"%1\": nu este un fisier obisnuit")
                               .arg(QDir::toNativeSeparators(entry.filePath())));
         QFile file(entry.filePath());
         if (!file.copy(dest))
-            throw IoError(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3")
+            throw IoError(QStringLiteral("Nu se poate copia \"%1\" in \"%2\": %3")
                               .arg(QDir::toNativeSeparators(entry.filePath()),
                                    QDir::toNativeSeparators(dest), file.errorString()));
     }
@@ -49,7 +49,7 @@ void copyTreeWithoutOverwriting(const QString& source, const QString& target) {
     const QFileInfo src(source);
     if (!src.isDir()) return;
     if (!QDir().mkpath(target))
-        throw IoError(QStringLiteral("Cannot create the folder \"%1\"")
+        throw IoError(QStringLiteral("Nu se poate crea folderul \"%1\"")
                           .arg(QDir::toNativeSeparators(target)));
     QStringList visited;
     copyFolder(QDir(source), QDir(target), visited);

@@ -59,7 +59,7 @@ class ProgramStart : public testing::Test {
 TEST_F(ProgramStart, CopiesStartUpThenStopsClearlyWithoutADisplay) {
     QString errors;
     EXPECT_EQ(run(&errors), 1);
-    EXPECT_TRUE(errors.contains("no display")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("niciun ecran")) << errors.toStdString();
     EXPECT_EQ(read(tmp.filePath("home/beepOK.mp3")), "operator's");
     EXPECT_EQ(read(tmp.filePath("home/.vyrmob.json")), "hidden");
     EXPECT_EQ(read(tmp.filePath("home/sunete/beepERR.mp3")), "err");

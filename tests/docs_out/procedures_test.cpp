@@ -153,7 +153,7 @@ TEST_F(ProceduresTest, PathRules) {
         QString path;
         const QString error = printError(at(QDate(2024, 6, 13)), "X", "1", true, c.fileName, &path);
         if (c.path.isEmpty()) {
-            EXPECT_EQ(error, "Illegal characters in path.");
+            EXPECT_EQ(error, "Caractere nepermise in cale.");
         } else {
             EXPECT_EQ(error, QString());
             EXPECT_EQ(path, c.path);
@@ -209,7 +209,7 @@ TEST_F(ProceduresTest, ReportFailuresLeaveTheOlderFileWhole) {
         {"fault", peers::Answer(500, fault, "text/xml"), 0, "Raport inexistent"},
         {"status 500", peers::Answer(500, "oops"), 0, "500"},
         {"truncated", peers::Answer(200, soapAnswer("%PDF whole").left(120), "text/xml"), 0,
-         "Report service"},
+         "Serviciul de rapoarte"},
         {"garbage base64",
          peers::Answer(200, soapAnswer("x").replace("<return>", "<return>@@"), "text/xml"), 0,
          "Base64"},
@@ -259,7 +259,7 @@ TEST_F(ProceduresTest, AFileThatCannotBeWrittenIsAClearError) {
     plain.close();
     qputenv("HOME", (home() + "/plain/sub").toUtf8());
     error = printError(at(QDate(2024, 6, 13)), "X", "1", true, "x");
-    EXPECT_TRUE(error.startsWith("Cannot create file")) << error.toStdString();
+    EXPECT_TRUE(error.startsWith("Nu se poate crea fisierul")) << error.toStdString();
     EXPECT_EQ(QDir(home()).entryList(QDir::Files), (QStringList{"plain"}));
 }
 
@@ -290,7 +290,8 @@ TEST_F(ProceduresTest, AFailedWriteLeavesTheOlderFileWhole) {
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previousHandler);
 
-    EXPECT_TRUE(error.startsWith("Cannot write file \"" + path + "\".")) << error.toStdString();
+    EXPECT_TRUE(error.startsWith("Nu se poate scrie fisierul \"" + path + "\"."))
+        << error.toStdString();
     EXPECT_EQ(readFile(path), older);
     EXPECT_EQ(QDir(home()).entryList(QDir::Files), (QStringList{"half.pdf"}));
 
@@ -428,7 +429,7 @@ TEST_F(MailTest, TheOperatorsSettingsAreCheckedInOrder) {
         {"em_outgoing_email_user = null", "Email_user - neconfigurat"},
         {"em_outgoing_email_server = null, em_outgoing_email_port = null",
          "Email_server - neconfigurat"},
-        {"em_outgoing_email_server = ''", "Mail server: no host is configured"},
+        {"em_outgoing_email_server = ''", "Serverul de e-mail nu este configurat"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.update);

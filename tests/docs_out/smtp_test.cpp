@@ -183,7 +183,7 @@ TEST_F(SmtpTest, WhatEachServerGets) {
          {true, "LOGIN", kUser, kPassword, true},
          false,
          {"LOGIN"},
-         "Mail server 127.0.0.1:"},
+         "Serverul de e-mail (127.0.0.1:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,8 +194,9 @@ TEST_F(SmtpTest, WhatEachServerGets) {
             EXPECT_EQ(peer.messages().size(), 1);
         } else {
             EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
-            EXPECT_NE(error.find("Mail server 127.0.0.1:" + std::to_string(peer.port())),
-                      std::string::npos)
+            EXPECT_NE(
+                error.find("Serverul de e-mail (127.0.0.1:" + std::to_string(peer.port()) + "): "),
+                std::string::npos)
                 << error;
             EXPECT_EQ(peer.messages().size(), 0);
         }
@@ -236,7 +237,8 @@ TEST_F(SmtpTest, ASilentServerFailsAtTheTimeLimit) {
     o.port = ntohs(addr.sin_port);
     o.timeoutMs = 1500;
     const std::string error = sendError(o, message());
-    EXPECT_NE(error.find("Mail server 127.0.0.1:" + std::to_string(o.port)), std::string::npos)
+    EXPECT_NE(error.find("Serverul de e-mail (127.0.0.1:" + std::to_string(o.port) + "): "),
+              std::string::npos)
         << error;
     EXPECT_NE(error.find("timed out"), std::string::npos) << error;
     close(fd);

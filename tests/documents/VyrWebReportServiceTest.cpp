@@ -274,10 +274,11 @@ TEST_F(ReportServiceTest, HttpErrorWithoutFaultCarriesStatusAndReason) {
         } catch (const SoapHttpError& e) {
             EXPECT_EQ(e.status(), c.status);
             EXPECT_EQ(e.reason(), c.reason);
-            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Report service (%1): HTTP %2 %3")
-                                                       .arg(peer.hostAndPort())
-                                                       .arg(c.status)
-                                                       .arg(c.reason));
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("Serviciul de rapoarte (%1): HTTP %2 %3")
+                          .arg(peer.hostAndPort())
+                          .arg(c.status)
+                          .arg(c.reason));
         }
     }
 }
@@ -291,26 +292,26 @@ TEST_F(ReportServiceTest, UnusableAnswersThrowClearErrors) {
     };
     const Case cases[] = {
         {"truncated inside the result", full.left(full.indexOf("</return>") - 3),
-         "not well-formed"},
+         "nu este XML corect"},
         {"truncated after the result", full.left(full.indexOf("</ns2:printDocResponse>")),
-         "not well-formed"},
-        {"empty", "", "empty answer"},
-        {"not XML", "PDF bytes instead of XML", "not well-formed"},
-        {"not SOAP", "<html><body>hello</body></html>", "not a SOAP envelope"},
+         "nu este XML corect"},
+        {"empty", "", "raspuns gol"},
+        {"not XML", "PDF bytes instead of XML", "nu este XML corect"},
+        {"not SOAP", "<html><body>hello</body></html>", "nu este un plic SOAP"},
         {"no Body",
          "<S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"><S:Header/>"
          "</S:Envelope>",
-         "no SOAP Body"},
+         "nu are element SOAP Body"},
         {"no result element", printDocResponse("<rezultat>QUJD</rezultat>"),
-         "printDocResponse has no result element"},
+         "printDocResponse nu are element de rezultat"},
         {"result not Base64", printDocResponse("<return>@@not base64@@</return>"),
-         "not valid Base64"},
+         "nu este Base64 valid"},
         {"padding inside the result", printDocResponse("<return>QUJD=QUJD</return>"),
-         "not valid Base64"},
+         "nu este Base64 valid"},
         {"padding early in a longer result",
-         printDocResponse("<return>QUJD=QUJDQUJDQUJDQUJD</return>"), "not valid Base64"},
+         printDocResponse("<return>QUJD=QUJDQUJDQUJDQUJD</return>"), "nu este Base64 valid"},
         {"result not Base64 after a CR LF", printDocResponse("<return>\r\nQU\tJD-</return>"),
-         "not valid Base64"},
+         "nu este Base64 valid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,7 +322,7 @@ TEST_F(ReportServiceTest, UnusableAnswersThrowClearErrors) {
         } catch (const SoapHttpError& e) {
             ADD_FAILURE() << "HTTP error for a 200 answer: " << e.what();
         } catch (const SoapError& e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Report service (" +
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Serviciul de rapoarte (" +
                                                                peer.hostAndPort() + "): "))
                 << e.what();
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.text)) << e.what();
@@ -370,7 +371,7 @@ TEST_F(ReportServiceTest, TransportErrorsNameTheServiceAndHost) {
         {"untrusted certificate", address(untrusted), untrusted.hostAndPort(),
          "SSL certificate problem: self-signed certificate"},
         {"time limit", address(slow), slow.hostAndPort(),
-         "the time limit of 1 s for the request was reached"},
+         "cererea a depasit limita de timp de 1 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -378,7 +379,7 @@ TEST_F(ReportServiceTest, TransportErrorsNameTheServiceAndHost) {
             GetVyrWebReport(c.address)->printDoc(access, doc);
             ADD_FAILURE() << "no error";
         } catch (const net::HttpError& e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Report service (" + c.host +
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Serviciul de rapoarte (" + c.host +
                                                                "): " + c.reason))
                 << e.what();
         }

@@ -103,9 +103,9 @@ TEST_F(ProviderAnswersTest, ProviderOutOfReachGivesTheTransportError) {
         int requests;   // what reached the silent provider
     } cases[] = {
         {"answer never comes", silent.hostAndPort(),
-         "the answer was not complete within the time limit of 2 s", 1},
+         "raspunsul nu a sosit intreg in limita de timp de 2 s", 1},
         {"connection never completes", stalled.hostAndPort(),
-         "no connection within the time limit of 2 s", 0},
+         "nicio conexiune in limita de timp de 2 s", 0},
         {"connection refused", QStringLiteral("127.0.0.1:%1").arg(closedPort()),
          "Couldn't connect to server", 0},
         {"closed without an answer", hangsUp.hostAndPort(), "Empty reply from server", 0},
@@ -124,7 +124,7 @@ TEST_F(ProviderAnswersTest, ProviderOutOfReachGivesTheTransportError) {
         clickGenereazaFactura();
 
         ASSERT_EQ(script.errors().size(), 1);
-        EXPECT_TRUE(script.errors()[0].startsWith("EDI provider (" + c.address + "): "))
+        EXPECT_TRUE(script.errors()[0].startsWith("Furnizorul EDI (" + c.address + "): "))
             << script.errors()[0].toStdString();
         EXPECT_TRUE(script.errors()[0].contains(c.error)) << script.errors()[0].toStdString();
         EXPECT_EQ(silent.uploads().size(), before + c.requests);

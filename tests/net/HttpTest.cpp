@@ -279,7 +279,7 @@ TEST_F(HttpTest, TransportFailuresThrowWithCurlsText) {
          "Failed to connect to 127.0.0.1 port"},
         {"not http", QStringLiteral("file:///etc/passwd"), {}, 1, "Protocol \"file\""},
         {"unreadable CA file", tls.url("/x"), badCa, 77,
-         "cannot read the CA file " + dir.filePath("no-such-ca.pem")},
+         "nu se poate citi fisierul de certificate CA " + dir.filePath("no-such-ca.pem")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -310,10 +310,14 @@ TEST_F(HttpTest, MissingCaFileIsTheOneNamed) {
     };
     const Case cases[] = {
         {"system bundle missing", noBundle, goodCa,
-         "cannot read the system's CA certificates " + noBundle, goodCa},
+         "nu se pot citi certificatele CA ale sistemului " + noBundle, goodCa},
         {"both missing: the extra one is read first", noBundle, noCa,
-         "cannot read the CA file " + noCa, "system"},
-        {"extra CA file missing", {}, noCa, "cannot read the CA file " + noCa, "system"},
+         "nu se poate citi fisierul de certificate CA " + noCa, "system"},
+        {"extra CA file missing",
+         {},
+         noCa,
+         "nu se poate citi fisierul de certificate CA " + noCa,
+         "system"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,7 +330,7 @@ TEST_F(HttpTest, MissingCaFileIsTheOneNamed) {
         } catch (const HttpError& e) {
             const QString text = QString::fromUtf8(e.what());
             EXPECT_EQ(e.code(), 77);
-            EXPECT_TRUE(text.startsWith("HTTP server (" + tls.hostAndPort() + "): " + c.named))
+            EXPECT_TRUE(text.startsWith("Serverul HTTP (" + tls.hostAndPort() + "): " + c.named))
                 << e.what();
             EXPECT_FALSE(text.contains(c.notNamed)) << e.what();
         }
@@ -401,7 +405,7 @@ TEST_F(HttpTest, TimeLimitsStopASlowExchangeAndSaySo) {
     HttpOptions send;
     send.timeoutMs = 0;
     send.sendTimeoutMs = 1000;
-    send.service = "EDI provider";
+    send.service = "Furnizorul EDI";
     // A server that takes the connection and never answers the TLS handshake.
     peers::RawPeer mute(peers::RawPeer::Mode::NeverRead);
     const QString muteTls =
@@ -411,17 +415,17 @@ TEST_F(HttpTest, TimeLimitsStopASlowExchangeAndSaySo) {
     connect.connectTimeoutMs = 1000;
     const Case cases[] = {
         {"connect limit, in the TLS handshake", false, muteTls, connect, mute.hostAndPort(),
-         "no connection within the time limit of 1 s"},
+         "nicio conexiune in limita de timp de 1 s"},
         {"overall limit, shorter than the connect limit", false, muteTls, overall,
-         mute.hostAndPort(), "the time limit of 1 s for the request was reached"},
+         mute.hostAndPort(), "cererea a depasit limita de timp de 1 s"},
         {"overall limit", false, slow.url("/report"), overall, slow.hostAndPort(),
-         "the time limit of 1 s for the request was reached (Operation timed out after "},
+         "cererea a depasit limita de timp de 1 s (Operation timed out after "},
         {"overall limit, not whole seconds", false, slow.url("/report"), overallFraction,
-         slow.hostAndPort(), "the time limit of 1.5 s for the request was reached"},
+         slow.hostAndPort(), "cererea a depasit limita de timp de 1.5 s"},
         {"answer limit", false, slow.url("/report"), answer, slow.hostAndPort(),
-         "the answer was not complete within the time limit of 1 s"},
+         "raspunsul nu a sosit intreg in limita de timp de 1 s"},
         {"send limit", true, deaf.url("/UploadDocument"), send, deaf.hostAndPort(),
-         "the request was not sent within the time limit of 1 s"},
+         "cererea nu a fost trimisa in limita de timp de 1 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -432,7 +436,8 @@ TEST_F(HttpTest, TimeLimitsStopASlowExchangeAndSaySo) {
                 HttpClient(c.options).get(c.url);
             ADD_FAILURE() << "no error";
         } catch (const HttpError& e) {
-            const QString service = c.options.service.isEmpty() ? "HTTP server" : c.options.service;
+            const QString service =
+                c.options.service.isEmpty() ? "Serverul HTTP" : c.options.service;
             EXPECT_EQ(e.code(), 28);  // CURLE_OPERATION_TIMEDOUT
             EXPECT_TRUE(
                 QString::fromUtf8(e.what()).startsWith(service + " (" + c.host + "): " + c.reason))

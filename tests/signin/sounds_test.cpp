@@ -91,7 +91,7 @@ TEST_P(SoundTransportError, StopsTheShowAndIsNotRetried) {
         d->close();
     });
     ASSERT_EQ(script.errors().size(), 1);
-    EXPECT_TRUE(script.errors()[0].startsWith("Sound file server (" + failing.hostAndPort() +
+    EXPECT_TRUE(script.errors()[0].startsWith("Serverul de fisiere de sunet (" + failing.hostAndPort() +
                                               "): " + GetParam().reason))
         << script.errors()[0].toStdString();
     EXPECT_TRUE(QFileInfo::exists(homeFile("beepERR.mp3")));
@@ -124,7 +124,7 @@ const TransportCase kTransport[] = {
     {"UntrustedCertificate", peers::HttpPeer::Scheme::UntrustedHttps, false, 0,
      "SSL certificate problem"},
     {"SlowButSteady", peers::HttpPeer::Scheme::Https, false, 500,
-     "the time limit of 1 s for the request was reached"},
+     "cererea a depasit limita de timp de 1 s"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SoundTransportError, ::testing::ValuesIn(kTransport),
