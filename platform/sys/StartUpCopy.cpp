@@ -22,11 +22,9 @@ void copyFolder(const QDir& from, const QDir& to, QStringList& visited) {
     for (const QFileInfo& entry : entries) {
         const QString dest = to.filePath(entry.fileName());
         if (entry.isDir()) {
-            // A folder that cannot be made would silently leave its files behind: stop instead.
-            if (!QDir().mkpath(dest))
-                throw IoError(QStringLiteral("Cannot create the folder \"%1\"")
-                                  .arg(QDir::toNativeSeparators(dest)));
-            copyFolder(QDir(entry.filePath()), QDir(dest), visited);
+            // A folder that cannot be made (a file holds its name, say) is passed over with its
+            // contents, and the start goes on: what stands in the home folder is left as it is.
+            if (QDir().mkpath(dest)) copyFolder(QDir(entry.filePath()), QDir(dest), visited);
             continue;
         }
         if (QFileInfo::exists(dest) || QFileInfo(dest).isSymLink()) continue;

@@ -20,9 +20,10 @@ class IoError : public std::runtime_error {
 };
 
 // Copies every entry of source (hidden and system entries included) to the same relative place
-// under target, recursively; a file whose name exists under target is left as it is. Nothing
-// happens when source does not exist. Throws IoError naming the file or folder that could not
-// be copied or created.
+// under target, recursively; a file whose name exists under target is left as it is, and a folder
+// that cannot be created under target (a file holds its name) is passed over with its contents.
+// Nothing happens when source does not exist. Throws IoError naming the file that could not be
+// copied, or target when it cannot be created.
 void copyTreeWithoutOverwriting(const QString& source, const QString& target);
 
 // The program's start-up copy: "StartUp" beside the executable into homePath().

@@ -1,6 +1,7 @@
 // The program block started as a process: the start-up copy runs first, before anything needs
 // a display; without a display the program stops with a clear message instead of a Qt abort;
-// a file that cannot be copied stops the start naming it.
+// a folder that cannot be made is passed over; a file that cannot be copied stops the start
+// naming it.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -63,6 +64,18 @@ TEST_F(ProgramStart, CopiesStartUpThenStopsClearlyWithoutADisplay) {
     EXPECT_EQ(read(tmp.filePath("home/beepOK.mp3")), "operator's");
     EXPECT_EQ(read(tmp.filePath("home/.vyrmob.json")), "hidden");
     EXPECT_EQ(read(tmp.filePath("home/sunete/beepERR.mp3")), "err");
+}
+
+// A file in the home folder where a start-up folder should go: the folder is passed over and the
+// start goes on (here to the missing display), with everything else copied.
+TEST_F(ProgramStart, AFolderThatCannotBeMadeDoesNotStopTheStart) {
+    write(tmp.filePath("home/sunete"), "operator's file");
+    QString errors;
+    EXPECT_EQ(run(&errors), 1);
+    EXPECT_TRUE(errors.contains("niciun ecran")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("sunete")) << errors.toStdString();
+    EXPECT_EQ(read(tmp.filePath("home/sunete")), "operator's file");
+    EXPECT_EQ(read(tmp.filePath("home/.vyrmob.json")), "hidden");
 }
 
 TEST_F(ProgramStart, AFileThatCannotBeCopiedIsNamed) {

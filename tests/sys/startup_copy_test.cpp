@@ -1,5 +1,6 @@
 // The start-up copy seeds the home folder from "StartUp": recursively, hidden entries included,
-// never overwriting, and a file it cannot copy stops the start with its name in the message.
+// never overwriting; a folder it cannot make is passed over, and a file it cannot copy stops the
+// start with its name in the message.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -83,15 +84,21 @@ TEST_F(StartUpCopy, AFileThatCannotBeCopiedStopsWithItsName) {
     }
 }
 
-TEST_F(StartUpCopy, AFolderThatCannotBeMadeStopsWithItsName) {
+// A file standing where a folder should be made: that folder and its contents are passed over,
+// the file is left as it is, and everything around it is still copied.
+TEST_F(StartUpCopy, AFolderThatCannotBeMadeIsPassedOver) {
+    write(source + "/a.txt", "before");
     write(source + "/sounds/beepERR.mp3", "err");
+    write(source + "/sounds/deep/beepOK.mp3", "ok");
+    write(source + "/z/beepGata.mp3", "gata");
     write(home + "/sounds", "a file where the folder should go");
-    try {
-        sys::copyTreeWithoutOverwriting(source, home);
-        FAIL() << "no error";
-    } catch (const sys::IoError& e) {
-        EXPECT_TRUE(e.message().contains("sounds")) << e.message().toStdString();
-    }
+
+    EXPECT_NO_THROW(sys::copyTreeWithoutOverwriting(source, home));
+
+    EXPECT_EQ(read(home + "/sounds"), "a file where the folder should go");
+    EXPECT_EQ(read(home + "/a.txt"), "before");
+    EXPECT_EQ(read(home + "/z/beepGata.mp3"), "gata");
+    EXPECT_EQ(homeEntries(), (QStringList{"a.txt", "sounds", "z"}));
 }
 
 TEST_F(StartUpCopy, AFolderLinkedBackUpIsCopiedOnce) {
