@@ -9,6 +9,7 @@
 
 #include "connection/u_dmCon.h"
 #include "documents/VyrWebReportService.h"
+#include "platform/db/Locale.h"
 #include "platform/sys/HomePath.h"
 #include "platform/sys/Settings.h"
 #include "platform/sys/Shell.h"
@@ -147,8 +148,16 @@ QByteArray TfmxProcedures::fetchReport(const QDateTime& pDataDoc, const QString&
     // 5.-7. The address is posted to as it stands; no WSDL is fetched.
     HTTPRIOprintDoc.URL =
         dmCon->glJasProtocol + QStringLiteral("://") + dmCon->glJasIP + kServicePath;
-    return VyrWebReportService::GetVyrWebReport(HTTPRIOprintDoc.URL, HTTPRIOprintDoc.httpOptions)
-        ->printDoc(access, params);
+    QByteArray report =
+        VyrWebReportService::GetVyrWebReport(HTTPRIOprintDoc.URL, HTTPRIOprintDoc.httpOptions)
+            ->printDoc(access, params);
+    // An empty answer is no document: saved, it would take the place of a good PDF of that name
+    // and be opened or printed as a blank.
+    if (report.isEmpty())
+        throw Exception(QStringLiteral("Serviciul de rapoarte a intors un document gol pentru "
+                                       "%1 %2 din %3")
+                            .arg(pTipDoc, pNrDoc, db::locale::formatDate(pDataDoc.date())));
+    return report;
 }
 
 QString TfmxProcedures::pdfPath(const QString& pFileName) {

@@ -31,10 +31,12 @@ class TfmxProcedures : public ui::Form {
     // The listing check, the report, the file "<home>/<pFileName>.pdf" (a rooted pFileName stands
     // alone) replaced whole, then pNrExemplare times the shell verb pPrintOpen ("open" opens with
     // the default program, "print" prints through the PDF print command) on it. Returns the path.
+    // An empty report is refused before anything is written or started.
     QString printDocNume(const QDateTime& pDataDoc, const QString& pTipDoc, const QString& pNrDoc,
                          bool pDaNuMarcheazaListarea, const QString& pRptNume,
                          const QString& pFileName, const QString& pPrintOpen, int pNrExemplare);
-    // The same report as Base64, CR LF after every 76 characters; nothing written or started.
+    // The same report as Base64, CR LF after every 76 characters; nothing written or started. An
+    // empty report is refused as for printDocNume.
     QString getB64PrintDocNume(const QDateTime& pDataDoc, const QString& pTipDoc,
                                const QString& pNrDoc, bool pDaNuMarcheazaListarea,
                                const QString& pRptNume);

@@ -12,6 +12,7 @@
 #include "connection/u_dmCon.h"
 #include "documents/VyrWebReportService.h"
 #include "documents/u_fmxProcedures.h"
+#include "platform/db/Locale.h"
 #include "tests/docs_out/DocsOutFixture.h"
 #include "tests/peers/SmtpPeer.h"
 
@@ -114,7 +115,7 @@ TEST_F(ProceduresTest, ListingCheckDecidesWhetherTheReportIsAsked) {
     EXPECT_EQ(report->requests().last().target, kServicePath + "?WSDL");
 }
 
-TEST_F(ProceduresTest, TheFileIsReplacedWholeAndAnEmptyReportGivesAnEmptyFile) {
+TEST_F(ProceduresTest, TheFileIsReplacedWhole) {
     QFile old(home() + "/same.pdf");
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(10000, 'x'));
@@ -122,14 +123,60 @@ TEST_F(ProceduresTest, TheFileIsReplacedWholeAndAnEmptyReportGivesAnEmptyFile) {
 
     QString path;
     EXPECT_EQ(printError(at(QDate(2024, 6, 13)), "X", "A1", true, "same", &path), QString());
-    EXPECT_EQ(readFile(path), pdfFor("X", "A1", true));
-
-    report->answer(kServicePath, peers::Answer(200, soapAnswer(QByteArray()), "text/xml"));
-    EXPECT_EQ(printError(at(QDate(2024, 6, 13)), "X", "A1", true, "same", &path), QString());
     EXPECT_EQ(path, home() + "/same.pdf");
-    EXPECT_EQ(readFile(path), QByteArray());
+    EXPECT_EQ(readFile(path), pdfFor("X", "A1", true));
     // Nothing else is left in the folder (no temporary file).
     EXPECT_EQ(QDir(home()).entryList(QDir::Files), (QStringList{"same.pdf"}));
+}
+
+// An empty report is no document: it is refused naming the document, the older PDF of that name
+// stays, nothing is opened or printed, and the Base64 form is refused the same way.
+TEST_F(ProceduresTest, AnEmptyReportIsRefusedAndKeepsTheOlderFile) {
+    const QByteArray older = "%PDF older";
+    const QString path = home() + "/same.pdf";
+    const QString refused =
+        QStringLiteral("Serviciul de rapoarte a intors un document gol pentru FactCI 500009 din %1")
+            .arg(db::locale::formatDate(docDate("FactCI", "500009")));
+    struct Case {
+        const char* name;
+        QByteArray answer;
+    };
+    const QList<Case> cases{
+        {"empty result", soapAnswer(QByteArray())},
+        {"empty Body",
+         "<?xml version=\"1.0\"?><S:Envelope "
+         "xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"><S:Body/></S:Envelope>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(older);
+        f.close();
+        report->answer(kServicePath, peers::Answer(200, c.answer, "text/xml"));
+        shell.calls.clear();
+        for (const QString verb : {"open", "print"}) {
+            SCOPED_TRACE(verb.toStdString());
+            QString error;
+            try {
+                fmxProcedures->printDocNume(at(docDate("FactCI", "500009")), "FactCI", "500009",
+                                            true, "rTest", "same", verb, 1);
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+            }
+            EXPECT_EQ(error, refused);
+            EXPECT_EQ(readFile(path), older);
+            EXPECT_EQ(QDir(home()).entryList(QDir::Files), (QStringList{"same.pdf"}));
+            EXPECT_TRUE(shell.calls.isEmpty());
+        }
+        try {
+            fmxProcedures->getB64PrintDocNume(at(docDate("FactCI", "500009")), "FactCI", "500009",
+                                              true, "rTest");
+            ADD_FAILURE() << "no error";
+        } catch (const VyrWebReportService::Exception& e) {
+            EXPECT_EQ(e.message(), refused);
+        }
+    }
 }
 
 TEST_F(ProceduresTest, PathRules) {
