@@ -256,6 +256,8 @@ void TfmxProcedures::sendMailVYR(const QString& pSubject, const QString& pBody,
     net::SmtpOptions o = mailOptions;
     o.host = ds.asString(QStringLiteral("em_outgoing_email_server"));
     o.port = ds.value(QStringLiteral("em_outgoing_email_port")).toInt();
+    // Not secure: STARTTLS all the same when the server offers it, and no password over a plain
+    // connection (the mail client never signs in without TLS).
     o.requireStartTls = ds.asBoolean(QStringLiteral("em_outgoing_email_secure"));
     o.user = ds.asString(QStringLiteral("em_outgoing_email_user"));
     o.password = ds.asString(QStringLiteral("em_outgoing_email_psw"));  // null reads as empty

@@ -71,13 +71,23 @@ QByteArray phrase(const QString& name) {
     return q + '"';
 }
 
+// An address goes on the command line (MAIL FROM, RCPT TO) and in a header as it stands: a line
+// break, a blank or a bracket would change what the server reads. Letters beyond ASCII need
+// SMTPUTF8, which is not spoken here: such an address is refused before any connection.
 void checkAddress(const QString& address) {
-    if (address.isEmpty()) throw SmtpError("Mail: an address is empty", 0);
-    for (const QChar c : address)
+    if (address.isEmpty()) throw SmtpError("Adresa de e-mail lipseste", 0);
+    for (const QChar c : address) {
+        if (c.unicode() > 0x7F)
+            throw SmtpError(
+                ("Adresa de e-mail \"" + oneLine(address) +
+                 "\" nu este valida: contine caractere din afara ASCII (de exemplu diacritice)")
+                    .toStdString(),
+                0);
         if (c.unicode() <= 0x20 || c.unicode() == 0x7F || c == QLatin1Char('<') ||
             c == QLatin1Char('>') || c == QLatin1Char(','))
             throw SmtpError(
-                ("Mail: the address \"" + oneLine(address) + "\" is not valid").toStdString(), 0);
+                ("Adresa de e-mail \"" + oneLine(address) + "\" nu este valida").toStdString(), 0);
+    }
 }
 
 QByteArray mailbox(const MailAddress& a) {
@@ -143,7 +153,11 @@ struct Exchange {
     QList<QByteArray> ehloLines;  // the answer to the last EHLO
     bool inEhlo = false;
     bool authSent = false;
-    QByteArray lastReply;
+    bool quitSent = false;
+    // The server's last refusal (a 4xx or 5xx reply, its lines joined) before QUIT, whose own
+    // answer would hide it.
+    QByteArray refusal;
+    bool inRefusal = false;
 
     bool offersLogin() const {
         for (const QByteArray& line : ehloLines) {
@@ -160,20 +174,30 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     auto* ex = static_cast<Exchange*>(user);
     QByteArray text(data, qsizetype(size));
     if (type == CURLINFO_HEADER_OUT) {
-        const QByteArray word = text.left(5).toUpper();
+        const QByteArray word = text.left(8).toUpper();
+        ex->inRefusal = false;
         if (word.startsWith("EHLO")) {
             ex->ehloLines.clear();
             ex->inEhlo = true;
         } else {
             ex->inEhlo = false;
             if (word.startsWith("AUTH ")) ex->authSent = true;
+            if (word.startsWith("QUIT")) ex->quitSent = true;
         }
     } else if (type == CURLINFO_HEADER_IN) {
         for (QByteArray line : text.split('\n')) {
             while (line.endsWith('\r')) line.chop(1);
             if (line.isEmpty()) continue;
-            ex->lastReply = line;
             if (ex->inEhlo) ex->ehloLines.append(line);
+            if (ex->quitSent) continue;
+            // "535-5.7.8 first line", "535 5.7.8 last line": one reply.
+            if (ex->inRefusal) {
+                ex->refusal += ' ' + line.mid(4).trimmed();
+            } else if (line[0] == '4' || line[0] == '5') {
+                ex->refusal = line;
+                ex->inRefusal = true;
+            }
+            if (line.size() < 4 || line[3] != '-') ex->inRefusal = false;
         }
     }
     return 0;
@@ -202,10 +226,16 @@ QString serverName(const SmtpOptions& o) {
     return host + ':' + QString::number(o.port);
 }
 
-enum class Outcome { Sent, NoLoginOffered };
+enum class Outcome { Sent, NoLoginOffered, NoTls };
 
-Outcome perform(const SmtpOptions& o, bool signIn, const QByteArray& from,
+// How the connection is encrypted: STARTTLS or nothing (the exchange then fails before AUTH or
+// MAIL, answering NoTls), STARTTLS when the server offers it, or never.
+enum class Tls { Required, IfOffered, None };
+
+Outcome perform(const SmtpOptions& o, Tls tls, bool signIn, const QByteArray& from,
                 const QList<QByteArray>& to, const QByteArray& composed) {
+    // A password goes only over an encrypted connection.
+    Q_ASSERT(!signIn || tls == Tls::Required);
     initCurlOnce();
     curl::Easy easy(curl_easy_init());
     if (!easy) throw SmtpError("Nu se poate pregati trimiterea e-mailului", CURLE_FAILED_INIT);
@@ -224,8 +254,12 @@ Outcome perform(const SmtpOptions& o, bool signIn, const QByteArray& from,
 #else
     curl_easy_setopt(h, CURLOPT_PROTOCOLS, long(CURLPROTO_SMTP));
 #endif
+    // libcurl's "try" carries on without TLS also when the server refuses STARTTLS, and would
+    // then sign in: it is only used where there is no sign-in.
     curl_easy_setopt(h, CURLOPT_USE_SSL,
-                     long(o.requireStartTls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
+                     long(tls == Tls::Required    ? CURLUSESSL_ALL
+                          : tls == Tls::IfOffered ? CURLUSESSL_TRY
+                                                  : CURLUSESSL_NONE));
     curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -274,6 +308,9 @@ Outcome perform(const SmtpOptions& o, bool signIn, const QByteArray& from,
     if (rc == CURLE_OK) return Outcome::Sent;
     if (rc == CURLE_LOGIN_DENIED && signIn && !ex.authSent && !ex.offersLogin())
         return Outcome::NoLoginOffered;
+    // Not offered, or offered and refused: nothing but EHLO and STARTTLS went out.
+    if (rc == CURLE_USE_SSL_FAILED && tls == Tls::Required && !o.requireStartTls && !ex.authSent)
+        return Outcome::NoTls;
     QString reason = QString::fromUtf8(errorText[0] != '\0' ? errorText : curl_easy_strerror(rc));
     if (rc == CURLE_SSL_CACERT_BADFILE && ex.trust.failed == curl::Trust::Failed::Extra)
         reason = QStringLiteral("nu se poate citi fisierul de certificate CA ") + caFile;
@@ -283,10 +320,9 @@ Outcome perform(const SmtpOptions& o, bool signIn, const QByteArray& from,
     // The server's own words say more than libcurl's summary of a refused step.
     const bool refusal = rc == CURLE_LOGIN_DENIED || rc == CURLE_SEND_ERROR ||
                          rc == CURLE_WEIRD_SERVER_REPLY || rc == CURLE_USE_SSL_FAILED;
-    if (refusal && !ex.lastReply.isEmpty() && ex.lastReply[0] >= '4' && ex.lastReply[0] <= '5' &&
-        !reason.contains(QString::fromUtf8(ex.lastReply)))
-        reason += QStringLiteral(" (") + QString::fromUtf8(ex.lastReply) + ')';
-    throw SmtpError(("Mail server " + serverName(o) + ": " + reason).toStdString(), rc);
+    if (refusal && !ex.refusal.isEmpty() && !reason.contains(QString::fromUtf8(ex.refusal)))
+        reason += QStringLiteral(" (") + QString::fromUtf8(ex.refusal) + ')';
+    throw SmtpError(("Serverul de e-mail (" + serverName(o) + "): " + reason).toStdString(), rc);
 }
 
 }  // namespace
@@ -383,9 +419,25 @@ void sendMail(const SmtpOptions& options, const QString& from, const QStringList
         checkAddress(a);
         rcpt.append(a.toUtf8());
     }
-    const bool signIn = !options.user.isEmpty();
-    if (perform(options, signIn, from.toUtf8(), rcpt, composed) == Outcome::NoLoginOffered)
-        perform(options, false, from.toUtf8(), rcpt, composed);
+    // The account signs in only after STARTTLS. Where TLS is not required, a server that offers
+    // no STARTTLS (or refuses it) is asked again for the message alone, without a sign-in; it
+    // may then refuse it in its own words.
+    bool signIn = !options.user.isEmpty();
+    Tls tls = options.requireStartTls || signIn ? Tls::Required : Tls::IfOffered;
+    // Each outcome but Sent can come once only: at most three exchanges.
+    for (;;) {
+        switch (perform(options, tls, signIn, from.toUtf8(), rcpt, composed)) {
+            case Outcome::Sent:
+                return;
+            case Outcome::NoLoginOffered:
+                signIn = false;
+                break;
+            case Outcome::NoTls:
+                tls = Tls::None;
+                signIn = false;
+                break;
+        }
+    }
 }
 
 void sendMail(const SmtpOptions& options, const MailMessage& message) {

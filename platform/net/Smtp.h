@@ -3,11 +3,14 @@
 //
 // libcurl speaks the protocol (EHLO, STARTTLS, AUTH, MAIL, RCPT, DATA with dot-stuffing, QUIT);
 // the message itself is composed here, because libcurl encodes no display names and adds no
-// Date or Message-ID. With STARTTLS required, a server that does not offer it gets no AUTH and no
-// message. The client signs in only with AUTH LOGIN and only when the server offers LOGIN; a
+// Date or Message-ID. STARTTLS is used whenever the server offers it; with STARTTLS required, a
+// server that does not offer it gets no AUTH and no message. AUTH never goes over an unencrypted
+// connection: where TLS is not required and the server has none, the message goes without a
+// sign-in. The client signs in only with AUTH LOGIN and only when the server offers LOGIN; a
 // server that offers other mechanisms only gets the message without a sign-in. TLS always
 // verifies the server's certificate and host name (system store plus an optional CA file),
-// TLS 1.2 at least. Every failure throws SmtpError, whose text names the mail server.
+// TLS 1.2 at least. Addresses are plain ASCII (no SMTPUTF8). Every failure throws SmtpError,
+// whose text names the mail server and keeps the server's own words for a refusal.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -58,6 +61,7 @@ struct SmtpOptions {
     int port = 25;
     QString user;      // empty: never sign in
     QString password;  // never logged or shown
+    // false: STARTTLS when the server offers it, else the message goes without a sign-in.
     bool requireStartTls = true;
     int connectTimeoutMs = 30000;
     int timeoutMs = 120000;  // the whole exchange

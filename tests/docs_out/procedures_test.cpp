@@ -15,6 +15,7 @@
 #include "platform/db/Locale.h"
 #include "tests/docs_out/DocsOutFixture.h"
 #include "tests/peers/SmtpPeer.h"
+#include "tests/peers/WireTap.h"
 
 static void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }
 
@@ -526,6 +527,64 @@ TEST_F(MailTest, TheOperatorsSettingsSendFromItsMailUser) {
     EXPECT_GE(first, 0);
     EXPECT_GT(csv, first);
     EXPECT_FALSE(dmCon->dsEmitent.isOpen());
+}
+
+// The operator's secure flag says whether TLS is required; STARTTLS is used whenever the server
+// offers it, and the password never crosses a plain connection: without TLS the message goes
+// without a sign-in, and a server that wants one refuses it in its own words.
+TEST_F(MailTest, TheOperatorsPasswordGoesOnlyOverTls) {
+    const QStringList overTls{"EHLO", "AUTH", "MAIL", "RCPT", "DATA", "QUIT"};
+    struct Case {
+        const char* name;
+        bool secure;
+        bool startTls;
+        bool authRequired;
+        QStringList commandsOverTls;
+        QString error;  // empty: sent; else part of the error
+    };
+    const QList<Case> cases{
+        {"secure, STARTTLS offered", true, true, false, overTls, ""},
+        {"not secure, STARTTLS offered", false, true, false, overTls, ""},
+        {"not secure, no STARTTLS", false, false, false, {}, ""},
+        {"not secure, no STARTTLS, a sign-in required",
+         false,
+         false,
+         true,
+         {},
+         "(530 5.7.0 Authentication required)"},
+        {"secure, no STARTTLS", true, false, false, {}, "STARTTLS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peers::SmtpPeer peer(
+            {c.startTls, "LOGIN", "ion@demo.test", "mail-ion", false, false, c.authRequired});
+        peers::WireTap tap(peer.port());
+        testenv::exec(testenv::companyDb(),
+                      QStringLiteral("update emitent set em_outgoing_email_port = %1, "
+                                     "em_outgoing_email_secure = %2 where emitent = 'ion'")
+                          .arg(tap.port())
+                          .arg(c.secure ? "true" : "false"));
+        QString error;
+        try {
+            fmxProcedures->sendMailVYR("Subiect", "Corp", "client@demo.test", {attachment});
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(peer.messages().size(), 1);
+        } else {
+            EXPECT_TRUE(error.startsWith(
+                QStringLiteral("Serverul de e-mail (127.0.0.1:%1): ").arg(tap.port())))
+                << error.toStdString();
+            EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+            EXPECT_TRUE(peer.messages().isEmpty());
+        }
+        EXPECT_EQ(peer.commandsOverTls(), c.commandsOverTls);
+        EXPECT_EQ(peer.commands().count("AUTH"), c.commandsOverTls.count("AUTH"));
+        EXPECT_FALSE(tap.sent().contains("mail-ion"));
+        EXPECT_FALSE(tap.sent().contains(QByteArray("mail-ion").toBase64()));
+    }
 }
 
 }  // namespace

@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "platform/sys/Settings.h"
 #include "tests/peers/Certificates.h"
 #include "tests/peers/SmtpPeer.h"
+#include "tests/peers/WireTap.h"
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 static void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }
@@ -177,7 +179,11 @@ TEST_F(SmtpTest, WhatEachServerGets) {
     const QList<Case> cases{
         {"plain only: no sign-in", {true, "PLAIN", kUser, kPassword}, true, {}, ""},
         {"no AUTH offered", {true, "none", kUser, kPassword}, true, {}, ""},
-        {"login refused", {true, "LOGIN", kUser, "other"}, false, {"LOGIN"}, "535"},
+        {"login refused",
+         {true, "LOGIN", kUser, "other"},
+         false,
+         {"LOGIN"},
+         "(535 5.7.8 Authentication credentials invalid)"},
         {"no STARTTLS", {false, "LOGIN,PLAIN", kUser, kPassword}, false, {}, "STARTTLS"},
         {"closed inside the message",
          {true, "LOGIN", kUser, kPassword, true},
@@ -211,14 +217,168 @@ TEST_F(SmtpTest, WhatEachServerGets) {
     }
 }
 
-TEST_F(SmtpTest, ARefusedCertificateSendsNothing) {
+// What an eavesdropper on the connection reads: the password never, whether the server offers
+// STARTTLS or not and whether TLS is required or not. Without TLS the message goes without a
+// sign-in, and a server that wants one refuses it in its own words.
+TEST_F(SmtpTest, ThePasswordNeverGoesOverAPlainConnection) {
+    const QStringList signedInOverTls{"EHLO", "STARTTLS", "EHLO", "AUTH", "MAIL", "RCPT", "DATA"};
+    const QStringList plainWithoutSignIn{"EHLO", "MAIL", "RCPT", "DATA"};
+    struct Case {
+        const char* name;
+        SmtpPeer::Config peer;
+        bool requireStartTls;
+        bool sent;
+        QStringList lastSession;  // the commands of the last session, but QUIT
+        const char* errorPart;    // when not sent
+    };
+    const QList<Case> cases{
+        {"STARTTLS offered, TLS required",
+         {true, "LOGIN", kUser, kPassword},
+         true,
+         true,
+         signedInOverTls,
+         ""},
+        {"STARTTLS offered, TLS not required",
+         {true, "LOGIN", kUser, kPassword},
+         false,
+         true,
+         signedInOverTls,
+         ""},
+        {"no STARTTLS, TLS not required",
+         {false, "LOGIN,PLAIN", kUser, kPassword},
+         false,
+         true,
+         plainWithoutSignIn,
+         ""},
+        {"no STARTTLS, TLS not required, a sign-in required",
+         {false, "LOGIN,PLAIN", kUser, kPassword, false, false, true},
+         false,
+         false,
+         {"EHLO", "MAIL"},
+         "(530 5.7.0 Authentication required)"},
+        {"no STARTTLS, TLS required",
+         {false, "LOGIN,PLAIN", kUser, kPassword},
+         true,
+         false,
+         {"EHLO"},
+         "STARTTLS"},
+    };
+    const QList<QByteArray> secrets{kPassword.toUtf8(), kPassword.toUtf8().toBase64(),
+                                    ('\0' + kUser.toUtf8() + '\0' + kPassword.toUtf8()).toBase64()};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpPeer peer(c.peer);
+        peers::WireTap tap(peer.port());
+        net::SmtpOptions o = options(peer);
+        o.port = tap.port();
+        o.requireStartTls = c.requireStartTls;
+        const std::string error = sendError(o, message());
+        if (c.sent) {
+            EXPECT_EQ(error, "(sent)");
+            EXPECT_EQ(peer.messages().size(), 1);
+        } else {
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+            EXPECT_NE(error.find("Serverul de e-mail (127.0.0.1:" + std::to_string(o.port) + "): "),
+                      std::string::npos)
+                << error;
+            EXPECT_TRUE(peer.messages().isEmpty());
+        }
+        QStringList last;
+        for (const QJsonObject& e : peer.entries())
+            if (e.contains("command") && e["session"].toInt() == peer.sessions() &&
+                e["command"].toString() != "QUIT")
+                last << e["command"].toString();
+        EXPECT_EQ(last, c.lastSession);
+        // A sign-in only ever inside TLS.
+        EXPECT_EQ(peer.commands().count("AUTH"), peer.commandsOverTls().count("AUTH"));
+        ASSERT_GT(tap.sent().size(), 0);
+        for (const QByteArray& secret : secrets)
+            EXPECT_FALSE(tap.sent().contains(secret)) << secret.toStdString();
+    }
+}
+
+// Addresses go on the command lines and in the headers as they stand: anything that could end a
+// line or change what the server reads, and letters beyond ASCII (no SMTPUTF8 here), are refused
+// before a connection is made.
+TEST_F(SmtpTest, AddressesThatCannotGoAsTheyStandAreRefusedBeforeConnecting) {
+    struct Case {
+        QString address;
+        QString message;
+    };
+    const QString invalid = QStringLiteral("Adresa de e-mail \"%1\" nu este valida");
+    const QList<Case> cases{
+        {"a@b.test\r\nx@b.test", invalid.arg("a@b.test x@b.test")},
+        {"a@b.test\nx@b.test", invalid.arg("a@b.test x@b.test")},
+        {"a@b.test\rx@b.test", invalid.arg("a@b.test x@b.test")},
+        {"a@b.test\tx", invalid.arg("a@b.test\tx")},
+        {"a b@b.test", invalid.arg("a b@b.test")},
+        {"<a@b.test>", invalid.arg("<a@b.test>")},
+        {"a@b.test,c@b.test", invalid.arg("a@b.test,c@b.test")},
+        {QStringLiteral("ștefan@b.test"),
+         invalid.arg(QStringLiteral("ștefan@b.test")) +
+             ": contine caractere din afara ASCII (de exemplu diacritice)"},
+        {"", "Adresa de e-mail lipseste"},
+    };
     SmtpPeer peer({true, "LOGIN", kUser, kPassword});
-    net::SmtpOptions o = options(peer);
-    o.caFile.clear();  // the test CA is not trusted now
-    const std::string error = sendError(o, message());
-    EXPECT_NE(error.find("Mail server 127.0.0.1:"), std::string::npos) << error;
-    EXPECT_EQ(peer.signIns().size(), 0);
-    EXPECT_EQ(peer.messages().size(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        for (const bool asSender : {true, false}) {
+            net::MailMessage m = message();
+            (asSender ? m.from.address : m.to[0].address) = c.address;
+            EXPECT_EQ(QString::fromStdString(sendError(options(peer), m)), c.message)
+                << (asSender ? "sender" : "recipient");
+        }
+    }
+    EXPECT_EQ(peer.sessions(), 0);
+}
+
+// A line break in the subject would start a header of its own: it goes as a blank.
+TEST_F(SmtpTest, LineBreaksInTheSubjectBecomeBlanks) {
+    for (const QString& subject :
+         {QStringLiteral("Aviz\r\nBcc: evil@b.test"), QStringLiteral("Aviz\nBcc: evil@b.test"),
+          QStringLiteral("Aviz\rBcc: evil@b.test")}) {
+        SCOPED_TRACE(subject.toStdString());
+        net::MailMessage m = message();
+        m.subject = subject;
+        const QByteArray composed = net::composeMessage(m);
+        EXPECT_TRUE(composed.contains("\r\nSubject: Aviz Bcc: evil@b.test\r\n"));
+        const Parsed p = parse(composed);
+        EXPECT_EQ(p.header("Subject"), "Aviz Bcc: evil@b.test");
+        EXPECT_TRUE(p.header("Bcc").isEmpty());
+    }
+}
+
+// A certificate the client cannot verify (a CA it does not trust, or the trusted CA's word for
+// another host) ends the exchange after STARTTLS, also where TLS is not required: no sign-in, no
+// message, and no falling back to a plain connection.
+TEST_F(SmtpTest, ARefusedCertificateSendsNothing) {
+    struct Case {
+        const char* name;
+        bool otherHost;
+        bool trustTheCa;
+        bool requireStartTls;
+        const char* errorPart;
+    };
+    const QList<Case> cases{
+        {"CA not trusted", false, false, true, "certificate"},
+        {"another host's certificate", true, true, true, "host name"},
+        {"another host's certificate, TLS not required", true, true, false, "host name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpPeer::Config config{true, "LOGIN", kUser, kPassword};
+        config.otherHostCertificate = c.otherHost;
+        SmtpPeer peer(config);
+        net::SmtpOptions o = options(peer);
+        if (!c.trustTheCa) o.caFile.clear();
+        o.requireStartTls = c.requireStartTls;
+        const std::string error = sendError(o, message());
+        EXPECT_NE(error.find("Serverul de e-mail (127.0.0.1:"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        EXPECT_EQ(peer.signIns().size(), 0);
+        EXPECT_EQ(peer.messages().size(), 0);
+        EXPECT_EQ(peer.commands(), (QStringList{"EHLO", "STARTTLS"}));
+    }
 }
 
 TEST_F(SmtpTest, ASilentServerFailsAtTheTimeLimit) {

@@ -50,6 +50,8 @@ std::unique_ptr<TestCertificates> make(const QString& folder) {
     c->serverKey = dir.filePath("server.key");
     c->selfSignedCert = dir.filePath("selfsigned.pem");
     c->selfSignedKey = dir.filePath("selfsigned.key");
+    c->otherHostCert = dir.filePath("otherhost.pem");
+    c->otherHostKey = dir.filePath("otherhost.key");
 
     openssl(dir, QStringList{"req", "-x509"} + newKey("ca.key") +
                      QStringList{"-days", "3650", "-subj", "/CN=wKalvo test CA", "-addext",
@@ -61,6 +63,16 @@ std::unique_ptr<TestCertificates> make(const QString& folder) {
     openssl(dir,
             {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
              "-CAcreateserial", "-days", "825", "-extfile", "server.ext", "-out", "server.pem"});
+    // The same CA's word for a host that is not the one connected to.
+    openssl(dir, QStringList{"req", "-new"} + newKey("otherhost.key") +
+                     QStringList{"-subj", "/CN=other.test", "-out", "otherhost.csr"});
+    QByteArray otherExtensions = kServerExtensions;
+    otherExtensions.replace("subjectAltName=IP:127.0.0.1,DNS:localhost",
+                            "subjectAltName=DNS:other.test");
+    writeFile(dir.filePath("otherhost.ext"), otherExtensions);
+    openssl(dir, {"x509", "-req", "-in", "otherhost.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                  "-CAcreateserial", "-days", "825", "-extfile", "otherhost.ext", "-out",
+                  "otherhost.pem"});
     openssl(dir,
             QStringList{"req", "-x509"} + newKey("selfsigned.key") +
                 QStringList{"-days", "825", "-subj", "/CN=127.0.0.1", "-addext",

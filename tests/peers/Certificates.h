@@ -13,6 +13,8 @@ struct TestCertificates {
     QString serverKey;
     QString selfSignedCert;  // also for 127.0.0.1, but signed by itself: trusted by no one
     QString selfSignedKey;
+    QString otherHostCert;  // signed by the test CA, but for another host ("other.test") only
+    QString otherHostKey;
 };
 
 // Throws std::runtime_error with openssl's output when the certificates cannot be made.

@@ -36,10 +36,13 @@ SmtpPeer::SmtpPeer(const Config& config) : folder_(makeFolder()) {
                      config.password};
     if (config.startTls) {
         const TestCertificates& certs = testCertificates();
-        args << QStringLiteral("--cert") << certs.serverCert << QStringLiteral("--key")
-             << certs.serverKey;
+        args << QStringLiteral("--cert")
+             << (config.otherHostCertificate ? certs.otherHostCert : certs.serverCert)
+             << QStringLiteral("--key")
+             << (config.otherHostCertificate ? certs.otherHostKey : certs.serverKey);
     }
     if (config.closeInData) args << QStringLiteral("--close-in-data");
+    if (config.authRequired) args << QStringLiteral("--auth-required");
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     // The PATH python may lack Debian's modules; the system one has aiosmtpd.

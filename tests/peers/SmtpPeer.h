@@ -25,7 +25,10 @@ class SmtpPeer {
         QString auth = QStringLiteral("LOGIN,PLAIN");  // mechanisms offered, or "none"
         QString user;                                  // the one account accepted
         QString password;
-        bool closeInData = false;  // closes the connection inside the message data
+        bool closeInData = false;           // closes the connection inside the message data
+        bool otherHostCertificate = false;  // STARTTLS with the test CA's certificate for
+                                            // another host (testCertificates().otherHostCert)
+        bool authRequired = false;          // MAIL without a sign-in is refused (530)
     };
     struct SignIn {
         int session;

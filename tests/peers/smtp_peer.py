@@ -11,7 +11,7 @@ terminated. Every command it receives goes into the log file as one JSON object 
 Options: --cert/--key (STARTTLS offered with these; without them no STARTTLS), --auth
 (mechanisms offered after STARTTLS, comma separated, or "none"), --user/--password (the account
 accepted; any other sign-in is refused with 535), --close-in-data (the connection is closed after
-the first line of message data).
+the first line of message data), --auth-required (MAIL before a sign-in is refused with 530).
 """
 
 import argparse
@@ -36,6 +36,7 @@ def main():
     p.add_argument("--user", default="")
     p.add_argument("--password", default="")
     p.add_argument("--close-in-data", action="store_true")
+    p.add_argument("--auth-required", action="store_true")
     args = p.parse_args()
 
     log = open(args.log, "a", encoding="utf-8")
@@ -108,6 +109,7 @@ def main():
     def factory():
         return RecordingSMTP(Handler(), hostname="peer.test", tls_context=tls,
                              authenticator=authenticator, auth_require_tls=tls is not None,
+                             auth_required=args.auth_required,
                              auth_exclude_mechanism=excluded, loop=loop)
 
     server = loop.run_until_complete(loop.create_server(factory, "127.0.0.1", 0))
