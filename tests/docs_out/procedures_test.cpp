@@ -284,14 +284,31 @@ TEST_F(ProceduresTest, ReportFailuresLeaveTheOlderFileWhole) {
     }
 }
 
-TEST_F(ProceduresTest, AnUntrustedReportCertificateFailsTheCall) {
-    peers::HttpPeer untrusted(peers::HttpPeer::Scheme::UntrustedHttps);
-    untrusted.answer(kServicePath, peers::Answer(200, soapAnswer("%PDF"), "text/xml"));
-    dmCon->glJasIP = untrusted.hostAndPort();
-    const QString error = printError(at(QDate(2024, 6, 13)), "X", "1", true, "cert");
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(untrusted.requests().size(), 0);
-    EXPECT_FALSE(QFile::exists(home() + "/cert.pdf"));
+// A certificate that does not prove the report service's name fails the call before anything is
+// sent: one nobody trusts, and one from the trusted CA for another host.
+TEST_F(ProceduresTest, AnUnverifiedReportCertificateFailsTheCall) {
+    struct Case {
+        const char* name;
+        peers::HttpPeer::Scheme scheme;
+        const char* reason;
+    };
+    const QList<Case> cases{
+        {"nobody trusts it", peers::HttpPeer::Scheme::UntrustedHttps, "SSL certificate problem"},
+        {"another host's", peers::HttpPeer::Scheme::OtherHostHttps,
+         "SSL: no alternative certificate subject name matches target host name '127.0.0.1'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peers::HttpPeer peer(c.scheme);
+        peer.answer(kServicePath, peers::Answer(200, soapAnswer("%PDF"), "text/xml"));
+        dmCon->glJasIP = peer.hostAndPort();
+        const QString error = printError(at(QDate(2024, 6, 13)), "X", "1", true, "cert");
+        EXPECT_TRUE(
+            error.startsWith("Serviciul de rapoarte (" + peer.hostAndPort() + "): " + c.reason))
+            << error.toStdString();
+        EXPECT_EQ(peer.requests().size(), 0);
+        EXPECT_FALSE(QFile::exists(home() + "/cert.pdf"));
+    }
 }
 
 TEST_F(ProceduresTest, AFileThatCannotBeWrittenIsAClearError) {

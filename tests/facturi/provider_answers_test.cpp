@@ -54,6 +54,9 @@ TEST_F(ProviderAnswersTest, EachAnswerGivesItsMessageAndAFailureChangesNothingSh
          "eroare la transmitere prin edi=Internal Server Error."},
         {"certificate nobody trusts", Scheme::UntrustedHttps, Answer(),
          "): SSL certificate problem", false, 0},
+        {"trusted CA, another host's certificate", Scheme::OtherHostHttps, Answer(),
+         "): SSL: no alternative certificate subject name matches target host name '127.0.0.1'",
+         false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -232,6 +232,7 @@ TEST_F(HttpTest, HttpsIsTrustedThroughTheCaFileOptionOrSetting) {
 TEST_F(HttpTest, UnverifiedServersAreRefused) {
     HttpPeer trusted(HttpPeer::Scheme::Https);
     HttpPeer selfSigned(HttpPeer::Scheme::UntrustedHttps);
+    HttpPeer otherHost(HttpPeer::Scheme::OtherHostHttps);
     HttpOptions withCa;
     withCa.caFile = peers::testCertificates().caFile;
 
@@ -244,6 +245,7 @@ TEST_F(HttpTest, UnverifiedServersAreRefused) {
         {"CA not trusted", trusted.url("/x"), {}},
         {"self-signed, though a CA file is given", selfSigned.url("/x"), withCa},
         {"self-signed", selfSigned.url("/x"), {}},
+        {"trusted CA, another host's name", otherHost.url("/x"), withCa},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,6 +259,7 @@ TEST_F(HttpTest, UnverifiedServersAreRefused) {
     }
     EXPECT_TRUE(trusted.requests().isEmpty());
     EXPECT_TRUE(selfSigned.requests().isEmpty());
+    EXPECT_TRUE(otherHost.requests().isEmpty());
 }
 
 TEST_F(HttpTest, TransportFailuresThrowWithCurlsText) {

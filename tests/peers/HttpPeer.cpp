@@ -162,9 +162,14 @@ HttpPeer::HttpPeer(Scheme scheme) : d(std::make_unique<Impl>()) {
         d->server = std::make_unique<httplib::Server>();
     } else {
         const TestCertificates& c = testCertificates();
-        const bool trusted = scheme == Scheme::Https;
-        const QByteArray cert = (trusted ? c.serverCert : c.selfSignedCert).toLocal8Bit();
-        const QByteArray key = (trusted ? c.serverKey : c.selfSignedKey).toLocal8Bit();
+        const QString certFile = scheme == Scheme::Https            ? c.serverCert
+                                 : scheme == Scheme::OtherHostHttps ? c.otherHostCert
+                                                                    : c.selfSignedCert;
+        const QString keyFile = scheme == Scheme::Https            ? c.serverKey
+                                : scheme == Scheme::OtherHostHttps ? c.otherHostKey
+                                                                   : c.selfSignedKey;
+        const QByteArray cert = certFile.toLocal8Bit();
+        const QByteArray key = keyFile.toLocal8Bit();
         d->server = std::make_unique<httplib::SSLServer>(cert.constData(), key.constData());
         d->tls = true;
         d->watchAlpn();

@@ -59,6 +59,7 @@ class HttpPeer {
         Http,
         Https,           // certificate for 127.0.0.1 signed by testCertificates().caFile
         UntrustedHttps,  // self-signed certificate for 127.0.0.1 that nobody trusts
+        OtherHostHttps,  // signed by the test CA, but for another host name than 127.0.0.1
     };
 
     explicit HttpPeer(Scheme scheme = Scheme::Http);
