@@ -623,7 +623,6 @@ VyrWebReportClient::VyrWebReportClient(QString address, net::HttpOptions options
     if (options_.service.isEmpty()) options_.service = kServiceName;
     // A SOAP POST that gets redirected would arrive as a GET: better to see the 3xx.
     options_.followRedirects = false;
-    if (options_.userAgent.isEmpty()) options_.userAgent = "wKalvo/" WKALVO_VERSION;
 }
 
 QString VyrWebReportClient::call(const QString& operation, const QList<Argument>& arguments,

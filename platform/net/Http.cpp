@@ -359,6 +359,8 @@ class Request {
 
 }  // namespace
 
+QByteArray defaultUserAgent() { return QByteArrayLiteral("wKalvo/" WKALVO_VERSION); }
+
 QString hostOf(const QString& url) {
     const QUrl u(url);
     QString host = u.host();

@@ -52,6 +52,9 @@ struct HttpResponse {
     QByteArray header(const QByteArray& name) const;  // first match, case-insensitive
 };
 
+// "wKalvo/<version>": the User-Agent every request of the program carries unless told otherwise.
+QByteArray defaultUserAgent();
+
 // Options of a request. A client is cheap: make one per request when a request needs its own.
 struct HttpOptions {
     // Named with the host in every error; empty: "Serverul HTTP".
@@ -67,7 +70,7 @@ struct HttpOptions {
     // An exchange that moves no byte for this long fails (0: never), so a silent server
     // cannot hold the window forever.
     int idleTimeoutSec = 60;
-    QByteArray userAgent;  // empty: no User-Agent header
+    QByteArray userAgent = defaultUserAgent();  // empty: no User-Agent header
     // Extra trusted CA certificates (PEM), on top of the system store. Empty: the setting
     // "tls/ca_file", which is itself empty by default.
     QString caFile;

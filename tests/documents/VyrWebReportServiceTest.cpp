@@ -108,6 +108,7 @@ TEST_F(ReportServiceTest, PrintDocGoesOnTheWireAsTheServiceExpects) {
     EXPECT_EQ(r.header("Content-Type"), "text/xml; charset=utf-8");
     EXPECT_EQ(r.header("SOAPAction"), "\"\"");
     EXPECT_EQ(r.header("Accept"), "*/*");
+    EXPECT_EQ(r.header("User-Agent"), "wKalvo/" WKALVO_VERSION);
     EXPECT_EQ(r.body,
               "<?xml version=\"1.0\"?>"
               "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "

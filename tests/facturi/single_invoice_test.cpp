@@ -62,6 +62,8 @@ TEST_F(SingleInvoiceTest, QualifyingOrderIsInvoicedUploadedAndSelectedAgain) {
         EXPECT_EQ(up.request.method, "POST");
         EXPECT_EQ(up.request.target, "/UploadDocument");
         EXPECT_EQ(up.request.header("Accept-Encoding"), "UTF-8");
+        // The program's name, as the report service gets it.
+        EXPECT_EQ(up.request.header("User-Agent"), "wKalvo/" WKALVO_VERSION);
         // Over TLS only HTTP/1.1 is offered: an HTTP/2 answer has no reason phrase to show.
         if (c.scheme == peers::HttpPeer::Scheme::Https) {
             EXPECT_EQ(provider.alpnOffers(), QList<QByteArray>{"http/1.1"});

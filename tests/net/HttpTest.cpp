@@ -199,15 +199,23 @@ TEST_F(HttpTest, PostSendsTheBodyAndOnlyTheGivenContentType) {
     EXPECT_FALSE(peer.requests()[1].hasHeader("Content-Type"));
 }
 
-TEST_F(HttpTest, UserAgentIsSentOnlyWhenSet) {
+// Every request names the program unless told otherwise.
+TEST_F(HttpTest, UserAgentIsTheProgramsUnlessSetOtherwise) {
     HttpPeer peer;
     peer.answer("/", Answer());
     HttpOptions options;
-    options.userAgent = "wKalvo/1.0";
+    options.userAgent = "other/2.0";
+    HttpOptions none;
+    none.userAgent.clear();
     HttpClient(options).get(peer.url("/"));
     HttpClient().get(peer.url("/"));
-    EXPECT_EQ(peer.requests()[0].header("User-Agent"), "wKalvo/1.0");
-    EXPECT_FALSE(peer.requests()[1].hasHeader("User-Agent"));
+    HttpClient().post(peer.url("/"), "x");
+    HttpClient(none).get(peer.url("/"));
+    ASSERT_EQ(peer.requests().size(), 4);
+    EXPECT_EQ(peer.requests()[0].header("User-Agent"), "other/2.0");
+    EXPECT_EQ(peer.requests()[1].header("User-Agent"), "wKalvo/" WKALVO_VERSION);
+    EXPECT_EQ(peer.requests()[2].header("User-Agent"), "wKalvo/" WKALVO_VERSION);
+    EXPECT_FALSE(peer.requests()[3].hasHeader("User-Agent"));
 }
 
 TEST_F(HttpTest, HttpsIsTrustedThroughTheCaFileOptionOrSetting) {
