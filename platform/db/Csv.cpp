@@ -1,7 +1,12 @@
 #include "platform/db/Csv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/db/Dataset.h"
 #include "platform/db/Locale.h"
@@ -29,13 +34,82 @@ void appendPlain(QByteArray& out, const QByteArray& s) {
     out += s;
 }
 
+std::filesystem::path nativePath(const QString& path) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// The export is written to a new file beside the chosen one and takes the chosen name only once
+// every byte and the close have succeeded: a full disk or a quota leaves an older file of that
+// name whole, and never a cut-off one under it.
+class ReplacingFile {
+  public:
+    explicit ReplacingFile(const QString& path) : path_(path), target_(path) {
+        const QFileInfo chosen(path);
+        // Through a link, as writing in place would have gone.
+        if (chosen.isSymbolicLink()) target_ = chosen.symLinkTarget();
+        if (QFileInfo(target_).isDir()) fail("crea", QStringLiteral("este un folder"));
+        for (int attempt = 0;; ++attempt) {
+            temp_.setFileName(target_ +
+                              QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(),
+                                                            8, 16, QLatin1Char('0')));
+            // Unbuffered: a short write is seen at once and retried, so the system's reason
+            // for the bytes that did not fit reaches the message.
+            if (temp_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+                break;
+            if (attempt == 9 || !QFile::exists(temp_.fileName())) fail("crea", temp_.errorString());
+        }
+        if (QFileInfo::exists(target_)) temp_.setPermissions(QFile::permissions(target_));
+    }
+    ~ReplacingFile() {
+        if (committed_) return;
+        temp_.close();
+        temp_.remove();
+    }
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    void write(const QByteArray& bytes) {
+        const char* data = bytes.constData();
+        qint64 left = bytes.size();
+        while (left > 0) {
+            const qint64 n = temp_.write(data, left);
+            if (n <= 0) fail("scrie", temp_.errorString());
+            data += n;
+            left -= n;
+        }
+    }
+
+    void commit() {
+        temp_.close();
+        if (temp_.error() != QFileDevice::NoError) fail("scrie", temp_.errorString());
+        std::error_code ec;
+        std::filesystem::rename(nativePath(temp_.fileName()), nativePath(target_), ec);
+        if (ec) fail("scrie", QString::fromLocal8Bit(ec.message().c_str()));
+        committed_ = true;
+    }
+
+  private:
+    [[noreturn]] void fail(const char* what, QString reason) const {
+        if (reason.isEmpty()) reason = QStringLiteral("eroare necunoscuta");
+        throw Error(QStringLiteral("Nu se poate %1 fisierul \"%2\": %3")
+                        .arg(QLatin1String(what), QDir::toNativeSeparators(path_), reason));
+    }
+
+    QString path_;
+    QString target_;
+    QFile temp_;
+    bool committed_ = false;
+};
+
 }  // namespace
 
 void exportCsv(Dataset& ds, const QString& path) {
     if (ds.isOpen() && ds.editing()) ds.post();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    ReplacingFile file(path);
     QByteArray out;
     out.reserve(1 << 20);
     out += "\xEF\xBB\xBF";
@@ -47,8 +121,7 @@ void exportCsv(Dataset& ds, const QString& path) {
     }
     out += "\r\n";
     auto flush = [&] {
-        if (file.write(out) != out.size())
-            throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+        file.write(out);
         out.clear();
     };
     const int count = ds.recordCount();
@@ -71,7 +144,9 @@ void exportCsv(Dataset& ds, const QString& path) {
                     if (!col.isNull(phys)) {
                         auto it = dates.find(col.i32(phys));
                         if (it == dates.end())
-                            it = dates.insert(col.i32(phys), locale::formatDate(col.value(phys).toDate()).toUtf8());
+                            it =
+                                dates.insert(col.i32(phys),
+                                             locale::formatDate(col.value(phys).toDate()).toUtf8());
                         appendPlain(out, *it);
                     }
                     break;
@@ -79,8 +154,9 @@ void exportCsv(Dataset& ds, const QString& path) {
                     if (!col.isNull(phys)) {
                         auto it = stamps.find(col.i64(phys));
                         if (it == stamps.end())
-                            it = stamps.insert(col.i64(phys),
-                                               locale::formatDateTime(col.value(phys).toDateTime()).toUtf8());
+                            it = stamps.insert(
+                                col.i64(phys),
+                                locale::formatDateTime(col.value(phys).toDateTime()).toUtf8());
                         appendPlain(out, *it);
                     }
                     break;
@@ -96,7 +172,7 @@ void exportCsv(Dataset& ds, const QString& path) {
         if (out.size() > (1 << 20) - 4096) flush();
     }
     flush();
-    file.close();
+    file.commit();
     if (count > 0) ds.last();
 }
 

@@ -8,8 +8,10 @@ namespace db {
 
 class Dataset;
 
-// Writes the visible rows from the first, leaving the cursor on the last row. Throws db::Error
-// when the file cannot be written.
+// Writes the visible rows from the first, leaving the cursor on the last row. The file is
+// written under a temporary name in the same folder and renamed over path only when complete.
+// Throws db::Error naming path and the system's reason when it cannot be written; an older file
+// of that name then stays as it was, and the cursor where it was.
 void exportCsv(Dataset& ds, const QString& path);
 
 }  // namespace db

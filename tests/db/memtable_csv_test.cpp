@@ -1,8 +1,14 @@
 // The in-memory table (JSON save and load) and the CSV export, byte for byte.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include "platform/db/Csv.h"
 #include "platform/db/Locale.h"
@@ -95,8 +101,132 @@ TEST(CsvExport, FilteredAndEmptyListsAndQuotedDates) {
     EXPECT_EQ(readAll(dir.filePath("empty.csv")),
               QByteArray(
                   "\xEF\xBB\xBF\"data_doc\",\"nr_doc\",\"obs\",\"data_stoc\",\"cant\",\"ok\"\r\n"));
+}
 
-    EXPECT_THROW(db::exportCsv(t, dir.filePath("no/such/folder/x.csv")), db::Error);
+// Runs f with the process's file-size limit at `bytes` (a full disk or a quota, seen from the
+// program), SIGXFSZ ignored so that a write past it fails instead of ending the process.
+template <typename F>
+void underFileSizeLimit(rlim_t bytes, F f) {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    f();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previousHandler);
+}
+
+// A write that fails part-way raises an error naming the file and the system's reason, leaves
+// the older file of that name whole with its permissions and nothing beside it, and leaves the
+// cursor where it was; the same export without the limit then replaces the file.
+TEST(CsvExport, AFailedWriteLeavesTheOlderFileWhole) {
+    PinnedFormats formats;
+    struct Case {
+        const char* name;
+        int rows;      // beyond the three of fill()
+        rlim_t limit;  // bytes the file may reach
+    };
+    // Small: the whole file fits in one block written at the end. Large: the limit falls in a
+    // later block of several written along the way.
+    const Case cases[] = {{"small, cut in the header", 0, 20},
+                          {"small, cut in a row", 0, 100},
+                          {"large", 60000, 2500000}};
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        db::MemTable t("dsDocKalvo");
+        fill(t);
+        for (int i = 0; i < c.rows; ++i) {
+            t.append();
+            t.setValue("data_doc", QDate(2024, 6, 13));
+            t.setValue("nr_doc", QString::number(1000000 + i));
+            t.setValue("obs", QStringLiteral("o observatie oarecare, \"lunga\" de tot"));
+            t.post();
+        }
+        t.setCurrentRow(1);
+        const QString path = dir.filePath("exportComenziKALVO.csv");
+        const QByteArray older = "older export";
+        const QFile::Permissions permissions =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(older);
+            f.close();
+            ASSERT_TRUE(f.setPermissions(permissions));
+        }
+        const QFile::Permissions before = QFile::permissions(path);
+
+        QString error;
+        underFileSizeLimit(c.limit, [&] {
+            try {
+                db::exportCsv(t, path);
+            } catch (const db::Error& e) {
+                error = e.message();
+            }
+        });
+
+        EXPECT_EQ(error, "Nu se poate scrie fisierul \"" + path + "\": " + reason);
+        EXPECT_EQ(readAll(path), older);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"exportComenziKALVO.csv"});
+        EXPECT_EQ(t.currentRow(), 1);
+
+        db::exportCsv(t, path);
+        const QByteArray written = readAll(path);
+        EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF\"data_doc\""));
+        // The header, the rows, and the line break inside one of fill()'s values.
+        EXPECT_EQ(written.count("\r\n"), 1 + 3 + c.rows + 1);
+        EXPECT_GT(written.size(), qint64(c.limit));
+        EXPECT_EQ(QFile::permissions(path), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"exportComenziKALVO.csv"});
+        EXPECT_EQ(t.currentRow(), t.recordCount() - 1);
+    }
+}
+
+// A folder that cannot take a new file, or a name that is a folder: the older file, if any,
+// stays, and the message names what was chosen.
+TEST(CsvExport, AFileThatCannotBeCreatedIsAClearError) {
+    QTemporaryDir dir;
+    db::MemTable t("t");
+    fill(t);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.csv"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
+    const QString kept = dir.filePath("locked/kept.csv");
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
+    const bool asRoot = QFileInfo(dir.filePath("locked")).isWritable();
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    QList<Case> cases{
+        {dir.filePath("folder.csv"), "este un folder"},
+        {dir.filePath("no/such/x.csv"), QString::fromLocal8Bit(std::strerror(ENOENT))},
+    };
+    if (!asRoot)  // root writes into any folder
+        cases.append({kept, QString::fromLocal8Bit(std::strerror(EACCES))});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            db::exportCsv(t, c.path);
+            ADD_FAILURE() << "no error";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.message(), "Nu se poate crea fisierul \"" + c.path + "\": " + c.reason);
+        }
+    }
+    QFile::setPermissions(dir.filePath("locked"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(readAll(kept), "kept");
+    EXPECT_TRUE(QFileInfo(dir.filePath("folder.csv")).isDir());
 }
 
 TEST(MemTable, SavesAndLoadsJson) {
