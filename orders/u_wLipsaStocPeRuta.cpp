@@ -78,7 +78,13 @@ void TwLipsaStocPeRuta::bindGrid() {
 }
 
 void TwLipsaStocPeRuta::FormShow() {
+    if (!loadedForShowing_) loadShortage();
+    loadedForShowing_ = false;
+}
+
+void TwLipsaStocPeRuta::loadShortage() {
     bindGrid();
+    loadedForShowing_ = false;
     db::Query& ds = dmKalvo->dsLipsaStocPeRuta;
     ds.setParam(QStringLiteral("pDataIncep"), pDataIncep);
     ds.setParam(QStringLiteral("pDataSf"), pDataSf);
@@ -99,6 +105,7 @@ void TwLipsaStocPeRuta::FormShow() {
     Label1->setText((ds.isEmpty() ? QStringLiteral("Stoc suficient la codDepartament = ")
                                   : QStringLiteral("Lipsa stoc la codDepartament = ")) +
                     pCodPartenerDepartament + QStringLiteral(", ruta = ") + pRuta);
+    loadedForShowing_ = true;
 }
 
 void TwLipsaStocPeRuta::keyPressEvent(QKeyEvent* event) {

@@ -44,6 +44,11 @@ class TwLipsaStocPeRuta : public ui::Form {
     // ---- handlers ---------------------------------------------------------------------------
     void ButtonMergiMaiDeparteClick();
 
+    // Reads the shortage for the public fields and sets the title; the next showing then shows
+    // it without reading it again. A failed read leaves neither the rows nor the title of an
+    // earlier route, and throws.
+    void loadShortage();
+
   protected:
     void FormShow() override;
     // Enter that no control takes presses the window's default button, "Cancel".
@@ -51,6 +56,8 @@ class TwLipsaStocPeRuta : public ui::Form {
 
   private:
     void bindGrid();
+
+    bool loadedForShowing_ = false;
 };
 
 extern TwLipsaStocPeRuta* wLipsaStocPeRuta;
