@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "tests/support/CaseNames.h"
+
 namespace {
 
 class Settings : public testing::Test {
@@ -52,6 +54,8 @@ struct IniCase {
     const char* value;
 };
 
+void PrintTo(const IniCase& c, std::ostream* os) { *os << c.key << '=' << c.value; }
+
 class IniValues : public Settings, public testing::WithParamInterface<IniCase> {};
 
 TEST_P(IniValues, AreTakenAsTyped) {
@@ -80,7 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                     IniCase{"print/pdf_command",
                             "\"C:\\Program Files\\Adobe\\AcroRd32.exe\" /t {file}"},
                     IniCase{"sounds/host", "sunete.example.ro:8443"},
-                    IniCase{"login/default_password", "\"parola\""}, IniCase{"db/sslmode", ""}));
+                    IniCase{"login/default_password", "\"parola\""}, IniCase{"db/sslmode", ""}),
+    [](const testing::TestParamInfo<IniCase>& info) {
+        return testsupport::caseName(info.index, info.param.key);
+    });
 
 TEST(SettingNames, EnvironmentVariableNames) {
     EXPECT_EQ(sys::settingEnvName("db/vyr_password"), "WKALVO_DB_VYR_PASSWORD");

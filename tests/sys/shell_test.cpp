@@ -8,6 +8,7 @@
 
 #include "platform/sys/Os.h"
 #include "platform/sys/Settings.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/SysFakes.h"
 
 namespace {
@@ -48,6 +49,11 @@ struct CommandCase {
     QStringList expected;  // "%f" stands for the PDF's path
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << "setting \"" << c.setting << "\" gives";
+    for (const QString& word : c.expected) *os << " [" << word.toStdString() << ']';
+}
+
 class ConfiguredPrintCommand : public PrintCommand,
                                public testing::WithParamInterface<CommandCase> {};
 
@@ -65,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandCase{"\"/opt/My Reader/reader\" --print={file} --silent",
                                 {"/opt/My Reader/reader", "--print=%f", "--silent"}},
                     CommandCase{"lpr -P office", {"lpr", "-P", "office", "%f"}},  // path added last
+                    // blank: the default
                     CommandCase{"   ",
                                 {
 #ifdef Q_OS_WIN
@@ -72,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
 #else
                                     "lp",
 #endif
-                                    "%f"}}));  // blank: the default
+                                    "%f"}}),
+    [](const testing::TestParamInfo<CommandCase>& info) {
+        return testsupport::caseName(info.index, info.param.setting);
+    });
 
 TEST(Shell, OpenAndSleepAreRecorded) {
     testsupport::RecordingShell shell;

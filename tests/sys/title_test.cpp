@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sys/AppTitle.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -10,6 +11,10 @@ struct TitleCase {
     const char* executable;
     const char* title;
 };
+
+void PrintTo(const TitleCase& c, std::ostream* os) {
+    *os << '"' << c.executable << "\" gives \"" << c.title << '"';
+}
 
 class TitleRule : public testing::TestWithParam<TitleCase> {};
 
@@ -27,7 +32,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TitleCase{"wKalvo.test.exe", "wkalvo"},
                     TitleCase{"C:\\a.b\\Orbastel.exe", "Orbastel"},  // dots of folders don't count
                     TitleCase{"FenWoKu", "Fenwoku"}, TitleCase{"ȘTEFAN.exe", "Ștefan"},
-                    TitleCase{"x", "x"}, TitleCase{".hidden", ""}, TitleCase{"", ""}));
+                    TitleCase{"x", "x"}, TitleCase{".hidden", ""}, TitleCase{"", ""}),
+    [](const testing::TestParamInfo<TitleCase>& info) {
+        return testsupport::caseName(info.index, info.param.executable);
+    });
 
 TEST(Title, OfTheRunningProgramComesFromItsExecutable) {
     EXPECT_EQ(sys::applicationTitle(), QStringLiteral("sys_test"));

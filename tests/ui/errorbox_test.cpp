@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/db/Error.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/ModalScript.h"
 
 namespace {
@@ -17,6 +18,10 @@ struct TextCase {
     const char* message;
     const char* shown;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << '"' << c.message << "\" shown as \"" << c.shown << '"';
+}
 
 class ErrorBoxText : public testing::TestWithParam<TextCase> {};
 
@@ -37,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"eroare la transmitere prin edi=", "eroare la transmitere prin edi=."},
                     TextCase{"ora:", "ora:."}, TextCase{"Factura (7)", "Factura (7)"},
                     TextCase{"a,", "a,"}, TextCase{"a-", "a-"}, TextCase{"spatiu ", "spatiu "},
-                    TextCase{"cale/", "cale/."}, TextCase{"țară", "țară."}, TextCase{"", ""}));
+                    TextCase{"cale/", "cale/."}, TextCase{"țară", "țară."}, TextCase{"", ""}),
+    [](const testing::TestParamInfo<TextCase>& info) {
+        return testsupport::caseName(info.index, info.param.message);
+    });
 
 TEST(ErrorMessage, TakesTheTextOfEveryKindOfError) {
     auto of = [](auto thrower) {
