@@ -298,7 +298,7 @@ TEST_F(GenAvizeTest, CursorEndsOnTheLastRowAlsoWhenTheLastOrderLeftTheList) {
 
     probe.onMessage = nullptr;
     EXPECT_TRUE(probe.errors().isEmpty()) << probe.errors().join("|").toStdString();
-    EXPECT_EQ(probe.messages().size(), 3) << probe.messages().join("\n").toStdString();
+    ASSERT_EQ(probe.messages().size(), 3) << probe.messages().join("\n").toStdString();
     EXPECT_EQ(probe.messages().last(), "Terminat Generare avize");
     const db::Query& ds = dmKalvo->dsDocKalvo;
     EXPECT_EQ(ds.currentRow(), ds.recordCount() - 1);

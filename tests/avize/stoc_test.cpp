@@ -152,12 +152,15 @@ TEST_F(StocTest, DelistingClearsTheMarkOfTheNoteOrTheInvoice) {
     ASSERT_TRUE(dmKalvo->dsDocPozAvzCKalvo.isOpen());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
+        probe.clearShown();
         ASSERT_TRUE(selectOrder(c.order));
         ASSERT_FALSE(docField(c.nr, c.tip, "data_listare").isNull());
         ASSERT_FALSE(currentCell(c.column).isEmpty());
         const long long lineReads = dmKalvo->dsDocPozAvzCKalvo.executions();
         click(button(c.button));
         EXPECT_TRUE(probe.errors().isEmpty()) << probe.errors().join("|").toStdString();
+        // The document stays, only its mark is gone (a deleted row would read as null too).
+        EXPECT_EQ(docField(c.nr, c.tip, "count(*)"), "1");
         EXPECT_TRUE(docField(c.nr, c.tip, "data_listare").isNull());
         EXPECT_EQ(currentOrder(), c.order);
         EXPECT_TRUE(currentCell(c.column).isEmpty());

@@ -233,7 +233,7 @@ TEST_F(ProceduresTest, LaunchesTheVerbTheGivenNumberOfTimes) {
             if (call.action == "open") {
                 EXPECT_EQ(call.program, path);
             } else {
-                EXPECT_EQ(call.arguments.last(), path);
+                EXPECT_EQ(call.arguments.value(call.arguments.size() - 1), path);
             }
         }
         EXPECT_EQ(actions, c.actions);
