@@ -79,32 +79,36 @@ TwCmdCKalvo::TwCmdCKalvo(QWidget* parent) : ui::Form(QStringLiteral("wCmdCKalvo"
     main->addLayout(body, 1);
     main->addWidget(StatusBar1);
 
+    // A command that fails drops an earlier command's success text before its error shows.
+    const auto command = [this](void (TwCmdCKalvo::*handler)()) {
+        return [this, handler] { runCommand([this, handler] { (this->*handler)(); }); };
+    };
     ui::onClick(ButtonMenu, [this] { ButtonMenuClick(); });
-    ui::onClick(ButtonCauta101, [this] { ButtonCauta101Click(); });
-    ui::onClick(ButtonCauta102, [this] { ButtonCauta102Click(); });
-    ui::onClick(ButtonFiltreazaRuta, [this] { ButtonFiltreazaRutaClick(); });
-    ui::onClick(ButtonDefiltreazaRuta, [this] { ButtonDefiltreazaRutaClick(); });
+    ui::onClick(ButtonCauta101, command(&TwCmdCKalvo::ButtonCauta101Click));
+    ui::onClick(ButtonCauta102, command(&TwCmdCKalvo::ButtonCauta102Click));
+    ui::onClick(ButtonFiltreazaRuta, command(&TwCmdCKalvo::ButtonFiltreazaRutaClick));
+    ui::onClick(ButtonDefiltreazaRuta, command(&TwCmdCKalvo::ButtonDefiltreazaRutaClick));
     for (QLineEdit* e : {EditFiltruCmd, EditFiltruAviz, EditFiltruFact})
         ui::connectGuarded(e, &QLineEdit::textChanged, this,
-                           [this] { EditFiltruGenChangeTracking(); });
-    ui::onClick(ButtonHomePath, [this] { ButtonHomePathClick(); });
-    ui::onClick(Button2, [this] { Button2Click(); });
-    ui::onClick(Button3, [this] { Button3Click(); });
-    ui::onClick(Button4, [this] { Button4Click(); });
-    ui::onClick(ButtonGenAviz, [this] { ButtonGenAvizClick(); });
-    ui::onClick(ButtonGenAvize, [this] { ButtonGenAvizeClick(); });
-    ui::onClick(ButtonScadeStoc, [this] { ButtonScadeStocClick(); });
-    ui::onClick(ButtonScadeStocAnul, [this] { ButtonScadeStocAnulClick(); });
-    ui::onClick(ButtonDelisteazaAviz, [this] { ButtonDelisteazaAvizClick(); });
-    ui::onClick(ButtonDelisteazaFactura, [this] { ButtonDelisteazaFacturaClick(); });
-    ui::onClick(ButtonDeleteAvzC, [this] { ButtonDeleteAvzCClick(); });
-    ui::onClick(ButtonPrintFactura, [this] { ButtonPrintFacturaClick(); });
-    ui::onClick(ButtonPrintFacturi, [this] { ButtonPrintFacturiClick(); });
-    ui::onClick(ButtonPrintAvize, [this] { ButtonPrintAvizeClick(); });
-    ui::onClick(ButtonEmailAvize, [this] { ButtonEmailAvizeClick(); });
-    ui::onClick(ButtonExportComenzi, [this] { ButtonExportComenziClick(); });
-    ui::onClick(ButtonGenereazaFactura, [this] { ButtonGenereazaFacturaClick(); });
-    ui::onClick(ButtonGenereazaFacturi, [this] { ButtonGenereazaFacturiClick(); });
+                           command(&TwCmdCKalvo::EditFiltruGenChangeTracking));
+    ui::onClick(ButtonHomePath, command(&TwCmdCKalvo::ButtonHomePathClick));
+    ui::onClick(Button2, command(&TwCmdCKalvo::Button2Click));
+    ui::onClick(Button3, command(&TwCmdCKalvo::Button3Click));
+    ui::onClick(Button4, command(&TwCmdCKalvo::Button4Click));
+    ui::onClick(ButtonGenAviz, command(&TwCmdCKalvo::ButtonGenAvizClick));
+    ui::onClick(ButtonGenAvize, command(&TwCmdCKalvo::ButtonGenAvizeClick));
+    ui::onClick(ButtonScadeStoc, command(&TwCmdCKalvo::ButtonScadeStocClick));
+    ui::onClick(ButtonScadeStocAnul, command(&TwCmdCKalvo::ButtonScadeStocAnulClick));
+    ui::onClick(ButtonDelisteazaAviz, command(&TwCmdCKalvo::ButtonDelisteazaAvizClick));
+    ui::onClick(ButtonDelisteazaFactura, command(&TwCmdCKalvo::ButtonDelisteazaFacturaClick));
+    ui::onClick(ButtonDeleteAvzC, command(&TwCmdCKalvo::ButtonDeleteAvzCClick));
+    ui::onClick(ButtonPrintFactura, command(&TwCmdCKalvo::ButtonPrintFacturaClick));
+    ui::onClick(ButtonPrintFacturi, command(&TwCmdCKalvo::ButtonPrintFacturiClick));
+    ui::onClick(ButtonPrintAvize, command(&TwCmdCKalvo::ButtonPrintAvizeClick));
+    ui::onClick(ButtonEmailAvize, command(&TwCmdCKalvo::ButtonEmailAvizeClick));
+    ui::onClick(ButtonExportComenzi, command(&TwCmdCKalvo::ButtonExportComenziClick));
+    ui::onClick(ButtonGenereazaFactura, command(&TwCmdCKalvo::ButtonGenereazaFacturaClick));
+    ui::onClick(ButtonGenereazaFacturi, command(&TwCmdCKalvo::ButtonGenereazaFacturiClick));
 
     FormCreate();
 }
@@ -283,12 +287,80 @@ void TwCmdCKalvo::rebuildGrid() {
 
 void TwCmdCKalvo::refreshAndReselect(bool refreshDeliveryNoteLines) {
     db::Query& ds = list();
-    const QString nrDoc = ds.asString(QStringLiteral("nr_doc"));
+    const std::optional<OrderKey> key = currentOrderKey();
     ds.refresh();
-    ds.locate(QStringLiteral("nr_doc"), nrDoc);
+    if (key)
+        if (const std::optional<int> row = findOrder(*key, ds.currentRow())) ds.setCurrentRow(*row);
     rebuildGrid();
     if (refreshDeliveryNoteLines && dmKalvo->dsDocPozAvzCKalvo.isOpen())
         dmKalvo->dsDocPozAvzCKalvo.refresh();
+}
+
+namespace {
+
+struct KeyFields {
+    int data, tip, nr, departament;
+    explicit KeyFields(const db::Query& ds)
+        : data(ds.fieldIndexOrThrow(QStringLiteral("data_doc"))),
+          tip(ds.fieldIndexOrThrow(QStringLiteral("tip_doc"))),
+          nr(ds.fieldIndexOrThrow(QStringLiteral("nr_doc"))),
+          departament(ds.fieldIndexOrThrow(QStringLiteral("cod_partener_departament"))) {}
+    TwCmdCKalvo::OrderKey at(const db::Query& ds, int row) const {
+        return {ds.valueAt(row, data).toDate(), ds.valueAt(row, tip).toString(),
+                ds.valueAt(row, nr).toString(), ds.valueAt(row, departament).toString()};
+    }
+};
+
+}  // namespace
+
+std::optional<TwCmdCKalvo::OrderKey> TwCmdCKalvo::currentOrderKey() const {
+    const db::Query& ds = list();
+    if (!ds.isOpen() || ds.isEmpty() || ds.currentRow() < 0) return std::nullopt;
+    return KeyFields(ds).at(ds, ds.currentRow());
+}
+
+std::vector<TwCmdCKalvo::OrderKey> TwCmdCKalvo::listedKeys() const {
+    const db::Query& ds = list();
+    const KeyFields fields(ds);
+    std::vector<OrderKey> keys;
+    keys.reserve(ds.recordCount());
+    for (int r = 0; r < ds.recordCount(); ++r) keys.push_back(fields.at(ds, r));
+    return keys;
+}
+
+std::optional<int> TwCmdCKalvo::findOrder(const OrderKey& key, int hint) const {
+    const db::Query& ds = list();
+    const KeyFields f(ds);
+    // Number first: it tells rows apart soonest.
+    const auto at = [&](int r) {
+        return ds.valueAt(r, f.nr).toString() == key.nr &&
+               ds.valueAt(r, f.data).toDate() == key.data &&
+               ds.valueAt(r, f.tip).toString() == key.tip &&
+               ds.valueAt(r, f.departament).toString() == key.departament;
+    };
+    if (hint >= 0 && hint < ds.recordCount() && at(hint)) return hint;
+    for (int r = 0; r < ds.recordCount(); ++r)
+        if (at(r)) return r;
+    return std::nullopt;
+}
+
+void TwCmdCKalvo::showSuccess(const QString& text) {
+    successText_ = text;
+    LabelStatusBar->setText(text);
+}
+
+void TwCmdCKalvo::dropSuccessText() {
+    if (!successText_.isEmpty() && LabelStatusBar->text() == successText_) LabelStatusBar->clear();
+    successText_.clear();
+}
+
+void TwCmdCKalvo::runCommand(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        dropSuccessText();
+        throw;
+    }
 }
 
 bool TwCmdCKalvo::routeFilterOn() const { return !ButtonFiltreazaRuta->isEnabled(); }

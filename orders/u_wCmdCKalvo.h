@@ -4,7 +4,11 @@
 // u_wCmdCKalvo_<group>.cpp. The shared steps those commands end with (grid rebuild,
 // refresh-and-reselect) are here, once.
 
+#include <QDate>
 #include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "orders/u_wCmdCKalvo_Avize.h"
 #include "orders/u_wCmdCKalvo_Facturi.h"
@@ -119,10 +123,30 @@ class TwCmdCKalvo : public ui::Form {
     // current row does not move.
     void rebuildGrid();
     // After a command changed the database for the current order: reload the list with the last
-    // search's parameters (the filter stays), find the same order number again (when it is gone
-    // the row stays where the reload left it), rebuild the grid and, unless told otherwise,
-    // reload the open delivery-note lines.
+    // search's parameters (the filter stays), find the same order again by its whole key (when
+    // it is gone the row stays where the reload left it), rebuild the grid and, unless told
+    // otherwise, reload the open delivery-note lines.
     void refreshAndReselect(bool refreshDeliveryNoteLines = true);
+
+    // What names one order of the list. Order numbers repeat over the years and between the
+    // departments, so the number alone does not.
+    struct OrderKey {
+        QDate data;
+        QString tip;
+        QString nr;
+        QString departament;
+    };
+    // The key of the current order; nothing when the list is closed or empty.
+    std::optional<OrderKey> currentOrderKey() const;
+    // The keys of the rows the filter lets through, in list order.
+    std::vector<OrderKey> listedKeys() const;
+    // The list row (among those the filter lets through) of the order; hint is tried first.
+    std::optional<int> findOrder(const OrderKey& key, int hint = -1) const;
+
+    // The status bar's text that tells of a command's success. A command that fails must not
+    // leave such a text of an earlier command standing, where it would read as its own.
+    void showSuccess(const QString& text);
+    void dropSuccessText();
     // The route filter is on exactly while "Filtreaza ruta curenta" is disabled.
     bool routeFilterOn() const;
 
@@ -135,6 +159,10 @@ class TwCmdCKalvo : public ui::Form {
     void bindGrid();
     void search(const QString& codPartenerDepartament);
     void enableNumberFields(bool on);
+    // Runs a handler; when it fails, an earlier success text goes before the error is shown.
+    void runCommand(const std::function<void()>& handler);
+
+    QString successText_;
 
     orders::AvizeCommands avize_{*this};
     orders::StocCommands stoc_{*this};

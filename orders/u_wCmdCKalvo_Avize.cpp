@@ -68,33 +68,6 @@ void AvizeCommands::genereazaAviz() {
     if (error) std::rethrow_exception(error);
 }
 
-std::vector<AvizeCommands::OrderKey> AvizeCommands::listedKeys() const {
-    const db::Query& ds = list();
-    const int fd = ds.fieldIndexOrThrow(kData), ft = ds.fieldIndexOrThrow(kTip),
-              fn = ds.fieldIndexOrThrow(kNr);
-    std::vector<OrderKey> keys;
-    keys.reserve(ds.recordCount());
-    for (int r = 0; r < ds.recordCount(); ++r)
-        keys.push_back({ds.valueAt(r, fd).toDate(), ds.valueAt(r, ft).toString(),
-                        ds.valueAt(r, fn).toString()});
-    return keys;
-}
-
-std::optional<int> AvizeCommands::findKey(const OrderKey& key, int hint) const {
-    const db::Query& ds = list();
-    const int fd = ds.fieldIndexOrThrow(kData), ft = ds.fieldIndexOrThrow(kTip),
-              fn = ds.fieldIndexOrThrow(kNr);
-    const auto at = [&](int r) {
-        return ds.valueAt(r, fn).toString() == key.nr && ds.valueAt(r, fd).toDate() == key.data &&
-               ds.valueAt(r, ft).toString() == key.tip;
-    };
-    // After a re-read the next key is almost always the row after the reselected one.
-    if (hint >= 0 && hint < ds.recordCount() && at(hint)) return hint;
-    for (int r = 0; r < ds.recordCount(); ++r)
-        if (at(r)) return r;
-    return std::nullopt;
-}
-
 void AvizeCommands::genereazaAvize() {
     if (!w_.routeFilterOn()) fail(QStringLiteral("Trebuie sa filtrati pe o anumita ruta..."));
     db::Query& ds = list();
@@ -106,6 +79,9 @@ void AvizeCommands::genereazaAvize() {
     wLipsaStocPeRuta->pCodPartenerDepartament =
         ds.asString(QStringLiteral("cod_partener_departament"));
     wLipsaStocPeRuta->pRuta = ds.asString(QStringLiteral("ruta"));
+    // Read before the window shows: when the shortage cannot be read, its error ends the
+    // command, and no window offers to go on without it.
+    wLipsaStocPeRuta->loadShortage();
     if (ui::modal().showModal(wLipsaStocPeRuta) != ui::ModalResult::Ok ||
         ui::modal().showModal(wKalvoDialogGenAvzC) != ui::ModalResult::Ok) {
         w_.LabelStatusBar->setText(QStringLiteral("Canceled..."));
@@ -116,16 +92,17 @@ void AvizeCommands::genereazaAvize() {
     ds.first();
     // A snapshot of the full keys: re-reading the list after each note can then neither skip
     // an order nor visit one twice, also when two listed orders share a number.
-    const std::vector<OrderKey> keys = listedKeys();
+    const std::vector<TwCmdCKalvo::OrderKey> keys = w_.listedKeys();
     int hint = 0;
-    for (const OrderKey& key : keys) {
-        const std::optional<int> row = findKey(key, hint);
+    for (const TwCmdCKalvo::OrderKey& key : keys) {
+        const std::optional<int> row = w_.findOrder(key, hint);
         if (!row) continue;  // gone from the list meanwhile
         ds.setCurrentRow(*row);
         if (ds.isNull(kDataAviz)) {
             try {
                 genereazaAviz();
             } catch (...) {
+                w_.dropSuccessText();
                 ui::showMessage(QStringLiteral("err =") +
                                 ui::errorMessage(std::current_exception()));
             }

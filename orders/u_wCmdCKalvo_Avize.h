@@ -4,11 +4,6 @@
 // notes themselves are made by the company database's function; the window only passes the
 // order's key, the note date and the delegate, and shows the re-read list.
 
-#include <QDate>
-#include <QString>
-#include <optional>
-#include <vector>
-
 class TwCmdCKalvo;
 
 namespace orders {
@@ -23,14 +18,6 @@ class AvizeCommands {
     void genereazaAvize();
 
   private:
-    struct OrderKey {
-        QDate data;
-        QString tip;
-        QString nr;
-    };
-    std::vector<OrderKey> listedKeys() const;
-    std::optional<int> findKey(const OrderKey& key, int hint) const;
-
     TwCmdCKalvo& w_;
 };
 

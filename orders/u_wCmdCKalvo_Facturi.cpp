@@ -24,6 +24,12 @@ const QString kFailPrefix = QStringLiteral("eroare la transmitere prin edi=");
 
 }  // namespace
 
+TwCmdCKalvo_Facturi::NotSent::NotSent(const QString& nrFact, const QString& reason)
+    : std::runtime_error(reason.toStdString()),
+      message_((nrFact.isEmpty() ? QStringLiteral("Factura a fost generata")
+                                 : QStringLiteral("Factura %1 a fost generata").arg(nrFact)) +
+               QStringLiteral(", dar nu a fost trimisa prin EDI: ") + reason) {}
+
 net::HttpResponse postEdiInvoice(const QString& url, const QByteArray& key, const QByteArray& xml,
                                  const EdiUploadTimeouts& timeouts) {
     net::HttpOptions options;
@@ -73,16 +79,28 @@ TwCmdCKalvo_Facturi::Step TwCmdCKalvo_Facturi::invoiceStep() {
     if (!failure.isNull()) {
         // The failed call returned no number: whatever pnrfact still holds belongs to an
         // earlier invoice, so nothing more is asked or sent for this order.
+        w_.dropSuccessText();
         ui::showMessage(QStringLiteral("err=") + failure);
         return Step::GenerationFailed;
     }
-    const db::Param& nrFactParam = gen.paramByName(QStringLiteral("pnrfact"));
-    if (nrFactParam.isNull())
-        fail(
-            QStringLiteral("Functia o_gen_fact_din_avizele_cmdc nu a intors numarul facturii "
-                           "(pnrfact este null)"));
-    const QString nrFact = nrFactParam.asString();
+    // From here on the invoice exists: a failure must say so, not read as if nothing was made.
+    QString nrFact;
+    try {
+        const db::Param& nrFactParam = gen.paramByName(QStringLiteral("pnrfact"));
+        if (nrFactParam.isNull())
+            fail(
+                QStringLiteral("Functia o_gen_fact_din_avizele_cmdc nu a intors numarul facturii "
+                               "(pnrfact este null)"));
+        nrFact = nrFactParam.asString();
+        upload(dataFact, tipFact, nrFact);
+    } catch (...) {
+        throw NotSent(nrFact, ui::errorMessage(std::current_exception()));
+    }
+    return Step::Uploaded;
+}
 
+void TwCmdCKalvo_Facturi::upload(const QDate& dataFact, const QString& tipFact,
+                                 const QString& nrFact) {
     db::StoredFunction& xmlFn = dmEDI->o_gen_xml_edi_exp_sup_fact;
     xmlFn.paramByName(QStringLiteral("pdatadoc")).value = dataFact;
     xmlFn.paramByName(QStringLiteral("ptipdoc")).value = tipFact;
@@ -114,16 +132,30 @@ TwCmdCKalvo_Facturi::Step TwCmdCKalvo_Facturi::invoiceStep() {
     if (answer.status != 200) fail(kFailPrefix + answer.reason);
     const QString body = QString::fromUtf8(answer.body);
     if (body.left(13) == QLatin1String("{\"error\":true")) fail(kFailPrefix + body);
-    return Step::Uploaded;
+}
+
+void TwCmdCKalvo_Facturi::reportNotSent(const NotSent& notSent) {
+    // The list shows the invoice before the message says it was not sent.
+    QString message = notSent.message();
+    try {
+        w_.refreshAndReselect(false);
+    } catch (...) {
+        message += QStringLiteral("\n") + ui::errorMessage(std::current_exception());
+    }
+    fail(message);
 }
 
 void TwCmdCKalvo_Facturi::ButtonGenereazaFacturaClick() {
     db::Query& ds = list();
     if (!ds.isOpen() || ds.isEmpty()) return;
-    if (invoiceStep() != Step::Uploaded) return;
+    try {
+        if (invoiceStep() != Step::Uploaded) return;
+    } catch (const NotSent& notSent) {
+        reportNotSent(notSent);
+    }
     // The order shows its invoice; its delivery-note lines have not changed.
     w_.refreshAndReselect(false);
-    w_.LabelStatusBar->setText(QStringLiteral("Factura Generata si trimisa prin EDI"));
+    w_.showSuccess(QStringLiteral("Factura Generata si trimisa prin EDI"));
 }
 
 void TwCmdCKalvo_Facturi::ButtonGenereazaFacturiClick() {
@@ -135,7 +167,11 @@ void TwCmdCKalvo_Facturi::ButtonGenereazaFacturiClick() {
     // An error other than the generation's leaves the loop with the cursor on that order.
     ds.first();
     while (!ds.eof()) {
-        invoiceStep();
+        try {
+            invoiceStep();
+        } catch (const NotSent& notSent) {
+            reportNotSent(notSent);  // the batch ends on that order
+        }
         ds.next();
     }
     ds.first();

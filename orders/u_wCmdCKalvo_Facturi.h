@@ -4,7 +4,9 @@
 // once to the EDI provider named in firma_servicii_web.
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
+#include <stdexcept>
 
 class TwCmdCKalvo;
 
@@ -43,9 +45,23 @@ class TwCmdCKalvo_Facturi {
 
   private:
     enum class Step { Skipped, GenerationFailed, Uploaded };
-    // One order: generation, XML, provider settings, upload. Errors after the generation leave
-    // as exceptions; a failed generation is shown here and ends the step.
+    // A failure after the invoice was made: its number (empty when the database gave none) and
+    // the reason it was not sent.
+    class NotSent : public std::runtime_error {
+      public:
+        NotSent(const QString& nrFact, const QString& reason);
+        const QString& message() const { return message_; }
+
+      private:
+        QString message_;
+    };
+    // One order: generation, XML, provider settings, upload. A failure after the generation
+    // leaves as NotSent; a failed generation is shown here and ends the step.
     Step invoiceStep();
+    // The XML of the invoice just made, the provider's settings, the upload.
+    void upload(const QDate& dataFact, const QString& tipFact, const QString& nrFact);
+    // Shows the order again with its invoice, then fails with the message of notSent.
+    [[noreturn]] void reportNotSent(const NotSent& notSent);
 
     TwCmdCKalvo& w_;
 };

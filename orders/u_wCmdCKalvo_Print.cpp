@@ -35,20 +35,24 @@ class BusyCursor {
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-bool unsafeInFileName(QChar c) {
-    return c.unicode() < 32 || c.unicode() == 127 || QStringLiteral("/\\:*?\"<>|").contains(c);
+// Characters that no file name may hold on the desktops the program runs on, and the escape
+// character itself.
+bool escapedInFileName(QChar c) {
+    return c.unicode() < 32 || c.unicode() == 127 || QStringLiteral("/\\:*?\"<>|%").contains(c);
 }
 
 }  // namespace
 
 QString CmdCKalvoPrint::pdfFileName(const QString& prefix, const QDate& date,
                                     const QString& number) {
-    QString safe = number;
-    for (qsizetype i = 0; i < safe.size(); ++i) {
-        const bool dotRun = safe[i] == QLatin1Char('.') &&
-                            ((i > 0 && number[i - 1] == QLatin1Char('.')) ||
-                             (i + 1 < number.size() && number[i + 1] == QLatin1Char('.')));
-        if (unsafeInFileName(safe[i]) || dotRun) safe[i] = QLatin1Char('_');
+    QString safe;
+    safe.reserve(number.size());
+    for (const QChar c : number) {
+        if (escapedInFileName(c))
+            safe += QLatin1Char('%') +
+                    QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            safe += c;
     }
     return prefix + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_nr_") + safe;
 }
@@ -142,7 +146,7 @@ void CmdCKalvoPrint::ButtonExportComenziClick() {
         BusyCursor busy;
         db::exportCsv(list(), path);
     }
-    w_.LabelStatusBar->setText(QStringLiteral("s-au exportat comenzile in fisierul ") + path);
+    w_.showSuccess(QStringLiteral("s-au exportat comenzile in fisierul ") + path);
 }
 
 }  // namespace orders

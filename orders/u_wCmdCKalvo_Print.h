@@ -21,8 +21,10 @@ class CmdCKalvoPrint {
 
     // The name (without ".pdf") a document's PDF gets in the home folder: the prefix, the date as
     // yyyy-MM-dd, "_nr_" and the number, where each character a file name cannot carry (path
-    // separators, ':', wildcards, quotes, '<', '>', '|', control characters, and the dots of
-    // "..") becomes "_". The same document always gets the same name.
+    // separators, ':', wildcards, quotes, '<', '>', '|', control characters) and the escape '%'
+    // itself becomes '%' and its two hexadecimal digits ("F/1" gives "F%2F1"). The same document
+    // always gets the same name, two numbers never share one, and a number without those
+    // characters stands as it is.
     static QString pdfFileName(const QString& prefix, const QDate& date, const QString& number);
 
   private:

@@ -36,38 +36,41 @@ TEST_F(DrillTest, DatabaseGoneMidBatch) {
         probe.clearShown();
         QString stockTitle;
         int stockRows = -1;
-        probe.onModal("wLipsaStocPeRuta", [&](QWidget*) {
-            stockTitle = wLipsaStocPeRuta->Label1->text();
-            stockRows = wLipsaStocPeRuta->StringGrid1->model()->rowCount();
-            OrdersTest::click(c.when == Gone::BeforeStockWindow
-                                  ? wLipsaStocPeRuta->ButtonCancel
-                                  : wLipsaStocPeRuta->ButtonMergiMaiDeparte);
-            return ui::ModalResult::None;
-        });
-        if (c.when != Gone::BeforeStockWindow)
+        if (c.when != Gone::BeforeStockWindow) {
+            probe.onModal("wLipsaStocPeRuta", [&](QWidget*) {
+                stockTitle = wLipsaStocPeRuta->Label1->text();
+                stockRows = wLipsaStocPeRuta->StringGrid1->model()->rowCount();
+                OrdersTest::click(wLipsaStocPeRuta->ButtonMergiMaiDeparte);
+                return ui::ModalResult::None;
+            });
             probe.onModal("wKalvoDialogGenAvzC", [&](QWidget*) {
                 if (c.when == Gone::AtDialog) relay.close();
                 OrdersTest::click(wKalvoDialogGenAvzC->ButtonGenAvzC);
                 return ui::ModalResult::None;
             });
+        }
         probe.onMessage = [&](const QString& text) {
             if (text.startsWith("err =Comanda 720003")) relay.close();
         };
         if (c.when == Gone::BeforeStockWindow) relay.close();
         const int notes = noteCount();
+        wCmdCKalvo->LabelStatusBar->setText("inainte");
 
         click(wCmdCKalvo->ButtonGenAvize);
 
         probe.onMessage = nullptr;
         const QString port = QString::number(relay.port());
         if (c.when == Gone::BeforeStockWindow) {
-            // Neither the title nor the rows of the route shown before stand for this one.
+            // The shortage cannot be read: its error ends the command, and no window offers to
+            // go on without it. Neither the title nor the rows of the route shown before stay.
             ASSERT_EQ(probe.errors().size(), 1);
             EXPECT_TRUE(probe.errors().first().contains(port))
                 << probe.errors().first().toStdString();
-            EXPECT_EQ(stockTitle, "Lipsa stoc pe cod departament si ruta");
-            EXPECT_EQ(stockRows, 0);
-            EXPECT_EQ(wCmdCKalvo->LabelStatusBar->text(), "Canceled...");
+            EXPECT_TRUE(probe.windows().isEmpty()) << probe.windows().join("|").toStdString();
+            EXPECT_TRUE(probe.messages().isEmpty());
+            EXPECT_EQ(wLipsaStocPeRuta->Label1->text(), "Lipsa stoc pe cod departament si ruta");
+            EXPECT_EQ(wLipsaStocPeRuta->StringGrid1->model()->rowCount(), 0);
+            EXPECT_EQ(wCmdCKalvo->LabelStatusBar->text(), "inainte");
             EXPECT_EQ(noteCount(), notes);
         } else if (c.when == Gone::AtDialog) {
             ASSERT_EQ(probe.errors().size(), 1);
@@ -77,6 +80,7 @@ TEST_F(DrillTest, DatabaseGoneMidBatch) {
             EXPECT_EQ(noteCount(), notes);
         } else {
             EXPECT_EQ(stockTitle, "Stoc suficient la codDepartament = 101, ruta = NORD_1");
+            EXPECT_EQ(stockRows, 0);
             // 720001 got its note, 720003 was refused, then the server was gone for 720002,
             // 720004, the second 720004 and 720006 (720005 has its note).
             const QStringList m = probe.messages();

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QToolButton>
 
@@ -140,7 +141,7 @@ TEST_F(CommandsTest, PrintFacturiPrintsEveryInvoiceOnceAndEndsOnTheLastRow) {
     QStringList printed;
     for (const auto& call : shell.calls) {
         EXPECT_EQ(call.action, "start");
-        printed << call.arguments.last();
+        printed << call.arguments.value(call.arguments.size() - 1);
     }
     QStringList expected;
     for (const Doc& d : invoices) expected << invoicePath(d);
@@ -194,7 +195,8 @@ TEST_F(CommandsTest, PrintAvizePrintsEachNoteWithoutInvoiceTwiceWithFilters) {
             EXPECT_EQ(r.marcheazaListare, "true");
         }
         QStringList printed;
-        for (const auto& call : shell.calls) printed << call.action + ' ' + call.arguments.last();
+        for (const auto& call : shell.calls)
+            printed << call.action + ' ' + call.arguments.value(call.arguments.size() - 1);
         QStringList expected;
         for (const Doc& d : notes) expected << "start " + notePath(d) << "start " + notePath(d);
         EXPECT_EQ(printed, expected);
@@ -218,37 +220,67 @@ TEST_F(CommandsTest, ARefusedListingStopsTheBatchOnItsRow) {
     EXPECT_EQ(currentOrder(), notes[blocked].order);
 }
 
-TEST_F(CommandsTest, DocumentNumbersMakeSafeFileNamesInTheHomeFolder) {
+TEST_F(CommandsTest, DocumentNumbersMakeSafeFileNamesOneForEach) {
     struct Case {
         QString number;
         QString name;
     };
     const QList<Case> cases{
-        {"500009", "P_2024-06-03_nr_500009"},       {"F/2024/15", "P_2024-06-03_nr_F_2024_15"},
-        {"../../etc", "P_2024-06-03_nr_______etc"}, {"a\\b:c*d?e", "P_2024-06-03_nr_a_b_c_d_e"},
-        {"x<y>|\"z", "P_2024-06-03_nr_x_y___z"},    {"v1.2", "P_2024-06-03_nr_v1.2"},
-        {"a..b", "P_2024-06-03_nr_a__b"},
+        // Numbers a file name can carry stand as they are.
+        {"500009", "P_2024-06-03_nr_500009"},
+        {"AV_2024_001", "P_2024-06-03_nr_AV_2024_001"},
+        {"v1.2", "P_2024-06-03_nr_v1.2"},
+        {"a..b", "P_2024-06-03_nr_a..b"},
+        {"F 1-Ș", "P_2024-06-03_nr_F 1-Ș"},
+        // The others, and the escape itself, by their code.
+        {"AV/2024/001", "P_2024-06-03_nr_AV%2F2024%2F001"},
+        {"F/1", "P_2024-06-03_nr_F%2F1"},
+        {"F:1", "P_2024-06-03_nr_F%3A1"},
+        {"../../etc", "P_2024-06-03_nr_..%2F..%2Fetc"},
+        {"a\\b*d?e", "P_2024-06-03_nr_a%5Cb%2Ad%3Fe"},
+        {"x<y>|\"z", "P_2024-06-03_nr_x%3Cy%3E%7C%22z"},
+        {"t\tn\x7f", "P_2024-06-03_nr_t%09n%7F"},
+        {"100%", "P_2024-06-03_nr_100%25"},
+        {"F%2F1", "P_2024-06-03_nr_F%252F1"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(orders::CmdCKalvoPrint::pdfFileName("P_", QDate(2024, 6, 3), c.number), c.name)
-            << c.number.toStdString();
+    QSet<QString> names;
+    for (const Case& c : cases) {
+        const QString name = orders::CmdCKalvoPrint::pdfFileName("P_", QDate(2024, 6, 3), c.number);
+        EXPECT_EQ(name, c.name) << c.number.toStdString();
+        names.insert(name);
+    }
+    // No two numbers share a name: "F/1", "F:1", "F_1", "F%2F1" and "F%3A1" included.
+    for (const char* more : {"F_1", "F%3A1", "AV%2F2024%2F001", "100%25"}) {
+        const QString name = orders::CmdCKalvoPrint::pdfFileName("P_", QDate(2024, 6, 3), more);
+        EXPECT_FALSE(names.contains(name)) << more;
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), cases.size() + 4);
 
-    // End to end: an invoice numbered with separators, fetched twice, is one file at home.
-    testenv::exec(
-        testenv::companyDb(),
-        "update doc set nr_doc = 'F/../15' where tip_doc = 'FactCI' and nr_doc = '500009'");
+    // End to end: two invoices whose numbers differ only where a file name cannot follow them
+    // are two files at home, each fetched again into its own.
+    testenv::exec(testenv::companyDb(),
+                  "update doc set nr_doc = 'F/1' where tip_doc = 'FactCI' and nr_doc = '500009';"
+                  "update doc set nr_doc = 'F:1' where tip_doc = 'FactCI' and nr_doc = '500027'");
     click(wCmdCKalvo->ButtonCauta101);
-    ASSERT_TRUE(selectOrder("700009"));
-    click(wCmdCKalvo->ButtonPrintFactura);
-    click(wCmdCKalvo->ButtonPrintFactura);
+    for (const char* order : {"700009", "700027", "700009"}) {
+        ASSERT_TRUE(selectOrder(order));
+        click(wCmdCKalvo->ButtonPrintFactura);
+    }
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('|').toStdString();
-    EXPECT_EQ(reportedNumbers(), (QStringList{"F/../15", "F/../15"}));
+    EXPECT_EQ(reportedNumbers(), (QStringList{"F/1", "F:1", "F/1"}));
     const QStringList files = QDir(home()).entryList(QDir::Files);
-    ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(files[0].endsWith("_nr_F____15.pdf")) << files[0].toStdString();
-    ASSERT_EQ(shell.calls.size(), 2);
-    EXPECT_EQ(shell.calls[0].program, home() + '/' + files[0]);
-    EXPECT_EQ(shell.calls[1].program, home() + '/' + files[0]);
+    ASSERT_EQ(files.size(), 2) << files.join('|').toStdString();
+    const QString f1 = files.filter("_nr_F%2F1.pdf").value(0);
+    const QString f2 = files.filter("_nr_F%3A1.pdf").value(0);
+    ASSERT_FALSE(f1.isEmpty());
+    ASSERT_FALSE(f2.isEmpty());
+    EXPECT_EQ(readFile(home() + '/' + f1), pdfFor("FactCI", "F/1", true));
+    EXPECT_EQ(readFile(home() + '/' + f2), pdfFor("FactCI", "F:1", true));
+    ASSERT_EQ(shell.calls.size(), 3);
+    EXPECT_EQ(shell.calls[0].program, home() + '/' + f1);
+    EXPECT_EQ(shell.calls[1].program, home() + '/' + f2);
+    EXPECT_EQ(shell.calls[2].program, home() + '/' + f1);
 }
 
 class EmailCommandTest : public CommandsTest {
@@ -320,6 +352,49 @@ TEST_F(EmailCommandTest, AMailServerWithoutStartTlsStopsTheCommand) {
     EXPECT_TRUE(peer.messages().isEmpty());
     EXPECT_EQ(currentOrder(), notes[0].order);
     EXPECT_EQ(readFile(notePath(notes[0])), pdfFor("AVZ_C", notes[0].number, false));
+}
+
+// Another operator changes the documents after the search: each batch reads the list again
+// before its loop and works on what the database now holds.
+TEST_F(EmailCommandTest, EachBatchWorksOnTheListReadAgain) {
+    peers::SmtpPeer peer({true, "LOGIN", "kmtr@mail.test", "nine-char"});
+    configureAccount(peer.port());
+    // Invoice 500009 is cancelled meanwhile (the list no longer shows it, and it may not be
+    // listed); note 900003 gets its invoice meanwhile (no longer a note without one).
+    const QString cancelInvoice = QStringLiteral(
+        "update doc set data_anulare = current_date where tip_doc = 'FactCI' and nr_doc = "
+        "'500009'");
+    const QString invoiceNote = QStringLiteral(
+        "select o_gen_fact_din_avizele_cmdc('ion', data_doc, tip_doc, nr_doc, 'Necumulat', "
+        "current_date, 'FactCI', 'Lei', data_doc_avzc, tip_doc_avzc, nr_doc_avzc) from "
+        "view_caf_kalvo where nr_doc = '700003'");
+    struct Case {
+        const char* name;
+        QPushButton* button;
+        QString kind, where, meanwhile;
+    };
+    const QList<Case> cases{
+        {"Print Facturi", wCmdCKalvo->ButtonPrintFacturi, "factc", kInvoices, cancelInvoice},
+        {"Print Avize", wCmdCKalvo->ButtonPrintAvize, "avzc", kNotesWithoutInvoice, invoiceNote},
+        {"Email Avize", wCmdCKalvo->ButtonEmailAvize, "avzc", kNotesWithoutInvoice, invoiceNote},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::resetSample();
+        unblock("900021");
+        click(wCmdCKalvo->ButtonCauta101);
+        const QStringList before = numbers(listed("101", c.kind, c.where));
+        testenv::exec(testenv::companyDb(), c.meanwhile);
+        const QStringList after = numbers(listed("101", c.kind, c.where));
+        ASSERT_EQ(after.size(), before.size() - 1);
+        report->clearRequests();
+        script.clearShown();
+
+        click(c.button);
+
+        EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('|').toStdString();
+        EXPECT_EQ(reportedNumbers(), after);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Dates in the fixed formats dd.MM.yyyy and HH:mm:ss (set by the fixture).
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
 
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
@@ -71,6 +76,21 @@ class ExportTest : public DocsOutTest {
     QTemporaryDir out;
     QDate day;
 };
+
+// Clicks "Export comenzi" for path with the process's file-size limit at `bytes`, SIGXFSZ
+// ignored so that the write fails instead of ending the process.
+void exportUnderLimit(testsupport::ModalScript& script, const QString& path, rlim_t bytes) {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    script.answerSave(path);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    OrdersTest::click(wCmdCKalvo->ButtonExportComenzi);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previousHandler);
+}
 
 TEST_F(ExportTest, WritesTheListAsTheFileDescribes) {
     type(wCmdCKalvo->EditFiltruCmd, "700003");
@@ -140,6 +160,59 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenLeavesTheStatusBar) {
     ASSERT_EQ(script.errors().size(), 1);
     EXPECT_TRUE(script.errors()[0].contains("plain/sub.csv")) << script.errors()[0].toStdString();
     EXPECT_EQ(wCmdCKalvo->LabelStatusBar->text(), "inainte");
+}
+
+// A full disk or a quota (here the process's file-size limit) cuts the export short: the error
+// names the file and the system's reason, the older file stays whole with nothing beside it, and
+// the status bar keeps its text, except an earlier export's success, which would now read as
+// this one's.
+TEST_F(ExportTest, AWriteCutShortKeepsTheOlderFileAndSaysWhy) {
+    const QString path = out.filePath("comenzi.csv");
+    const QByteArray older = "older export";
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        bool statusKept;
+    };
+    const QList<Case> cases{
+        {"home path shown", [] { click(wCmdCKalvo->ButtonHomePath); }, true},
+        {"an earlier export's success",
+         [&] {
+             script.answerSave(out.filePath("alta.csv"));
+             click(wCmdCKalvo->ButtonExportComenzi);
+             ASSERT_TRUE(wCmdCKalvo->LabelStatusBar->text().startsWith("s-au exportat"));
+         },
+         false},
+        {"the same file exported before",
+         [&] {
+             script.answerSave(path);
+             click(wCmdCKalvo->ButtonExportComenzi);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out.filePath("alta.csv"));
+        c.before();
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(older);
+        }
+        const QString status = wCmdCKalvo->LabelStatusBar->text();
+        ASSERT_FALSE(status.isEmpty());
+        script.clearShown();
+
+        exportUnderLimit(script, path, 600);
+
+        EXPECT_EQ(script.errors(), QStringList{"Nu se poate scrie fisierul \"" + path + "\": " +
+                                               QString::fromLocal8Bit(std::strerror(EFBIG)) + "."});
+        EXPECT_EQ(readFile(path), older);
+        QStringList files = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+        files.removeAll("alta.csv");
+        EXPECT_EQ(files, QStringList{"comenzi.csv"});
+        EXPECT_EQ(wCmdCKalvo->LabelStatusBar->text(), c.statusKept ? status : QString());
+    }
 }
 
 }  // namespace

@@ -35,6 +35,11 @@ class FacturiTest : public OrdersTest {
     static void clickGenereazaFacturi();
 
     static QString date(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+    // How a failure after the invoice was made begins: the invoice exists, it was not sent.
+    static QString notSent(const QString& nrFact) {
+        return QStringLiteral("Factura %1 a fost generata, dar nu a fost trimisa prin EDI: ")
+            .arg(nrFact);
+    }
 
   protected:
     void SetUp() override;

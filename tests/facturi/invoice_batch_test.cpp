@@ -62,6 +62,7 @@ TEST_F(InvoiceBatchTest, WithTheNumberFilterOnlyTheShownOrdersAreInvoicedInListO
     click(wCmdCKalvo->ButtonCauta101);
     type(wCmdCKalvo->EditFiltruAviz, "90003");
     const QStringList shown = gridOrderNumbers();
+    ASSERT_FALSE(shown.isEmpty());
     const QStringList expected = qualifying101("nr_doc_avzc like '90003%'");
     ASSERT_GE(expected.size(), 2);
     const QStringList others = qualifying101("nr_doc_avzc not like '90003%'");
@@ -116,17 +117,19 @@ TEST_F(InvoiceBatchTest, AnErrorAfterTheGenerationEndsTheBatchOnThatOrder) {
          [&] {
              edi->setAnswers({peers::Answer(200, "{\"error\":false}"), peers::Answer(404)});
          },
-         "eroare la transmitere prin edi=Not Found.", 1},
+         notSent("500050") + "eroare la transmitere prin edi=Not Found.", 1},
         {"no XML for the second", [&] { setKnob(noteOf(all[1]), "xml_dat", "true"); },
-         "Functia o_gen_xml_edi_exp_sup_fact nu a intors XML-ul facturii 500050 (ptextxml este "
-         "null)",
+         notSent("500050") +
+             "Functia o_gen_xml_edi_exp_sup_fact nu a intors XML-ul facturii 500050 (ptextxml "
+             "este null)",
          1},
         {"no provider settings",
          [] {
              testenv::exec(testenv::companyDb(),
                            "delete from firma_servicii_web where firma = 'ExpertSupp_standard'");
          },
-         "In tabela firma_servicii_web ExpSupplier nu este bine configurat.", 0},
+         notSent("500049") + "In tabela firma_servicii_web ExpSupplier nu este bine configurat.",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,8 +150,10 @@ TEST_F(InvoiceBatchTest, AnErrorAfterTheGenerationEndsTheBatchOnThatOrder) {
             // Invoiced up to the order it stopped on, nothing after it.
             EXPECT_EQ(invoiceOf(noteOf(all[i])).number.isEmpty(), i > c.failsAt);
         }
+        // The list was read again: the order it stopped on is selected and shows its invoice.
         EXPECT_EQ(dmKalvo->dsDocKalvo.asString("nr_doc"), all[c.failsAt]);
         EXPECT_EQ(selectedOrder(), all[c.failsAt]);
+        EXPECT_EQ(gridCell(all[c.failsAt], "nrFact"), c.failsAt == 0 ? "500049" : "500050");
     }
 }
 

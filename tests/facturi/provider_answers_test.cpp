@@ -25,7 +25,9 @@ int closedPort() {
 
 using ProviderAnswersTest = FacturiTest;
 
-TEST_F(ProviderAnswersTest, EachAnswerGivesItsMessageAndAFailureChangesNothingShown) {
+// A failure after the invoice was made shows the order again with its invoice, then says the
+// invoice exists and was not sent; the status bar keeps a text that is no success.
+TEST_F(ProviderAnswersTest, EachAnswerGivesItsMessageAndAFailureShowsTheInvoiceNotSent) {
     using peers::Answer;
     using Scheme = peers::HttpPeer::Scheme;
     const QByteArray refusal = "{\"error\":true,\"message\":\"Cheie necunoscut\xc4\x83\"}";
@@ -38,20 +40,20 @@ TEST_F(ProviderAnswersTest, EachAnswerGivesItsMessageAndAFailureChangesNothingSh
         int requests = 1;   // what reached the provider
     } cases[] = {
         {"refused by the provider", Scheme::Http, Answer(200, refusal),
-         "eroare la transmitere prin edi=" + QString::fromUtf8(refusal) + "."},
+         notSent("500049") + "eroare la transmitere prin edi=" + QString::fromUtf8(refusal) + "."},
         {"accepted", Scheme::Http, Answer(200, "{\"error\":false}"), {}},
         {"error member with a blank", Scheme::Http, Answer(200, "{\"error\": true}"), {}},
         {"empty body", Scheme::Http, Answer(200, ""), {}},
         {"accepted over TLS", Scheme::Https, Answer(200, "{\"error\":false}"), {}},
         {"not found", Scheme::Http, Answer(404, "{\"error\":false}"),
-         "eroare la transmitere prin edi=Not Found."},
+         notSent("500049") + "eroare la transmitere prin edi=Not Found."},
         {"not found over TLS", Scheme::Https, Answer(404),
-         "eroare la transmitere prin edi=Not Found."},
+         notSent("500049") + "eroare la transmitere prin edi=Not Found."},
         // Followed, the POST would become a GET of the other address and its 200 a success.
         {"redirect", Scheme::Http, Answer(302).withHeader("Location", "/elsewhere"),
-         "eroare la transmitere prin edi=Found."},
+         notSent("500049") + "eroare la transmitere prin edi=Found."},
         {"server error", Scheme::Http, Answer(500, "{\"error\":true}"),
-         "eroare la transmitere prin edi=Internal Server Error."},
+         notSent("500049") + "eroare la transmitere prin edi=Internal Server Error."},
         {"certificate nobody trusts", Scheme::UntrustedHttps, Answer(),
          "): SSL certificate problem", false, 0},
         {"trusted CA, another host's certificate", Scheme::OtherHostHttps, Answer(),
@@ -86,10 +88,12 @@ TEST_F(ProviderAnswersTest, EachAnswerGivesItsMessageAndAFailureChangesNothingSh
             EXPECT_EQ(script.errors()[0], c.error);
         else
             EXPECT_TRUE(script.errors()[0].contains(c.error)) << script.errors()[0].toStdString();
+        EXPECT_TRUE(script.errors()[0].startsWith(notSent("500049")))
+            << script.errors()[0].toStdString();
         EXPECT_EQ(script.messages(), QStringList());
         EXPECT_EQ(wCmdCKalvo->LabelStatusBar->text(), status);
-        EXPECT_EQ(dmKalvo->dsDocKalvo.executions(), runs);
-        EXPECT_EQ(gridCell("700003", "nrFact"), "");
+        EXPECT_EQ(dmKalvo->dsDocKalvo.executions(), runs + 1);
+        EXPECT_EQ(gridCell("700003", "nrFact"), "500049");
         EXPECT_EQ(selectedOrder(), "700003");
     }
 }
@@ -127,13 +131,14 @@ TEST_F(ProviderAnswersTest, ProviderOutOfReachGivesTheTransportError) {
         clickGenereazaFactura();
 
         ASSERT_EQ(script.errors().size(), 1);
-        EXPECT_TRUE(script.errors()[0].startsWith("Furnizorul EDI (" + c.address + "): "))
+        EXPECT_TRUE(script.errors()[0].startsWith(notSent("500049") + "Furnizorul EDI (" +
+                                                  c.address + "): "))
             << script.errors()[0].toStdString();
         EXPECT_TRUE(script.errors()[0].contains(c.error)) << script.errors()[0].toStdString();
         EXPECT_EQ(silent.uploads().size(), before + c.requests);
         EXPECT_EQ(invoiceOf("900003").number, "500049");
         EXPECT_EQ(wCmdCKalvo->LabelStatusBar->text(), status);
-        EXPECT_EQ(gridCell("700003", "nrFact"), "");
+        EXPECT_EQ(gridCell("700003", "nrFact"), "500049");
     }
 }
 
@@ -175,7 +180,7 @@ TEST_F(ProviderAnswersTest, XmlKeyAndAddressGoOutAsTheyStand) {
         const peers::Upload up = edi->uploads().last();
         EXPECT_EQ(up.request.target, c.target);
         EXPECT_EQ(up.formError, QString());
-        EXPECT_EQ(up.partNames(), (QList<QByteArray>{"key", "type", "md5", "file"}));
+        ASSERT_EQ(up.partNames(), (QList<QByteArray>{"key", "type", "md5", "file"}));
         EXPECT_EQ(up.part("key")->data, c.key.toUtf8());
         const QByteArray xml =
             c.xml.isNull() ? xmlOf(QDate::currentDate(), "500049") : c.xml.toUtf8();

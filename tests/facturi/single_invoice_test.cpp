@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <functional>
 
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
@@ -70,7 +71,7 @@ TEST_F(SingleInvoiceTest, QualifyingOrderIsInvoicedUploadedAndSelectedAgain) {
         }
         EXPECT_TRUE(up.request.header("Content-Type").startsWith("multipart/form-data; boundary="));
         EXPECT_EQ(up.formError, QString());
-        EXPECT_EQ(up.partNames(), (QList<QByteArray>{"key", "type", "md5", "file"}));
+        ASSERT_EQ(up.partNames(), (QList<QByteArray>{"key", "type", "md5", "file"}));
         EXPECT_EQ(up.part("key")->data, "cheie-demo");
         EXPECT_EQ(up.part("type")->data, "INVOIC");
         EXPECT_TRUE(QRegularExpression("^[0-9a-f]{32}$")
@@ -194,14 +195,14 @@ TEST_F(SingleInvoiceTest, SettingsRowsMustBeExactlyOne) {
         {"none",
          "delete from firma_servicii_web where firma = 'ExpertSupp_standard'",
          "",
-         refused,
+         notSent("500049") + refused,
          {}},
         {"two",
          "insert into firma_servicii_web (firma, client_id, user_name, user_pass, adresa_ip, "
          "protocol_transmisie) select firma, 'KALVO2', user_name, 'alta', adresa_ip, "
          "protocol_transmisie from firma_servicii_web where firma = 'ExpertSupp_standard'",
          "",
-         refused,
+         notSent("500049") + refused,
          {}},
         {"one among others, all pointing here",
          "update firma_servicii_web set adresa_ip = (select adresa_ip from firma_servicii_web "
@@ -213,8 +214,9 @@ TEST_F(SingleInvoiceTest, SettingsRowsMustBeExactlyOne) {
         {"none, and the XML function returns null",
          "delete from firma_servicii_web where firma = 'ExpertSupp_standard'",
          "xml_dat",
-         "Functia o_gen_xml_edi_exp_sup_fact nu a intors XML-ul facturii 500049 (ptextxml este "
-         "null)",
+         notSent("500049") +
+             "Functia o_gen_xml_edi_exp_sup_fact nu a intors XML-ul facturii 500049 (ptextxml "
+             "este null)",
          {}},
     };
     for (const Case& c : cases) {
@@ -234,10 +236,11 @@ TEST_F(SingleInvoiceTest, SettingsRowsMustBeExactlyOne) {
         EXPECT_EQ(invoiceOf("900003").number, "500049");
         if (c.error.isEmpty()) {
             ASSERT_EQ(edi->uploads().size(), before + 1);
+            ASSERT_NE(edi->uploads().last().part("key"), nullptr);
             EXPECT_EQ(edi->uploads().last().part("key")->data, c.key);
         } else {
             EXPECT_EQ(edi->uploads().size(), before);
-            EXPECT_EQ(gridCell("700003", "nrFact"), "");  // the list was not read again
+            EXPECT_EQ(gridCell("700003", "nrFact"), "500049");  // the list shows it
         }
         script.clearShown();
     }
@@ -248,11 +251,14 @@ TEST_F(SingleInvoiceTest, NullInvoiceNumberOrXmlStopsBeforeTheUpload) {
         const char* knob;
         QString error;
     } cases[] = {
+        // The invoice is made, but its number is not known here.
         {"nr_fact_null",
-         "Functia o_gen_fact_din_avizele_cmdc nu a intors numarul facturii (pnrfact este null)"},
+         "Factura a fost generata, dar nu a fost trimisa prin EDI: Functia "
+         "o_gen_fact_din_avizele_cmdc nu a intors numarul facturii (pnrfact este null)"},
         {"xml_dat",
-         "Functia o_gen_xml_edi_exp_sup_fact nu a intors XML-ul facturii 500049 (ptextxml este "
-         "null)"},
+         notSent("500049") +
+             "Functia o_gen_xml_edi_exp_sup_fact nu a intors XML-ul facturii 500049 (ptextxml "
+             "este null)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.knob);
@@ -267,6 +273,7 @@ TEST_F(SingleInvoiceTest, NullInvoiceNumberOrXmlStopsBeforeTheUpload) {
         EXPECT_EQ(script.errors(), QStringList{c.error});
         EXPECT_EQ(invoiceOf("900003").number, "500049");
         EXPECT_TRUE(edi->requests().isEmpty());
+        EXPECT_EQ(gridCell("700003", "nrFact"), "500049");
         EXPECT_EQ(wCmdCKalvo->LabelStatusBar->text(), "");
         script.clearShown();
     }
@@ -286,4 +293,97 @@ TEST_F(SingleInvoiceTest, TheInvoiceCarriesTheOperatorModeAndCurrency) {
                        {QStringLiteral("900003")});
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0], (QStringList{"ion", "Necumulat", "Lei"}));
+}
+
+// A command that fails leaves no earlier order's "Factura Generata si trimisa prin EDI" in the
+// status bar, where it would read as its own; one that does nothing keeps it.
+TEST_F(SingleInvoiceTest, AFailureClearsAnEarlierOrdersSuccessText) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        bool batch;
+        QString status;  // afterwards
+    } cases[] = {
+        {"upload refused", [this] { edi->setAnswer(peers::Answer(404)); }, false, ""},
+        {"generation refused",
+         [] { setKnob("900015", "eroare_generare", "Generarea facturii este blocata (test)"); },
+         false, ""},
+        {"no provider settings",
+         [] {
+             testenv::exec(testenv::companyDb(),
+                           "delete from firma_servicii_web where firma = 'ExpertSupp_standard'");
+         },
+         false, ""},
+        {"batch, upload refused", [this] { edi->setAnswer(peers::Answer(404)); }, true, ""},
+        {"batch, generation refused",
+         [] { setKnob("900015", "eroare_generare", "Generarea facturii este blocata (test)"); },
+         true, ""},
+        {"nothing to do", [] { ASSERT_TRUE(selectOrder("700009")); }, false, kDone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testenv::resetSample();
+        edi = std::make_unique<peers::EdiProviderPeer>();
+        pointProviderAt(edi->scheme(), edi->hostAndPort());
+        click(wCmdCKalvo->ButtonCauta101);
+        ASSERT_TRUE(selectOrder("700003"));
+        clickGenereazaFactura();
+        ASSERT_EQ(wCmdCKalvo->LabelStatusBar->text(), kDone);
+        ASSERT_TRUE(selectOrder("700015"));
+        c.prepare();
+        script.clearShown();
+
+        if (c.batch) {
+            script.answerModal("wEstiSigur", ui::ModalResult::Ok);
+            clickGenereazaFacturi();
+        } else {
+            clickGenereazaFactura();
+        }
+
+        EXPECT_EQ(wCmdCKalvo->LabelStatusBar->text(), c.status);
+        EXPECT_EQ(script.errors().size() + script.messages().size() > 0, c.status.isEmpty());
+    }
+}
+
+// Order numbers repeat on other dates: after its invoice, sent or not, the same order (by its
+// date too) is selected and shows the invoice.
+TEST_F(SingleInvoiceTest, TheOrderStaysSelectedWhenItsNumberRepeats) {
+    const QDate older = QDate::currentDate().addDays(-23);
+    wCmdCKalvo->DataIncep->setDate(QDate::currentDate().addDays(-25));
+    wCmdCKalvo->DataSf->setDate(QDate::currentDate().addDays(-19));
+    struct Case {
+        const char* what;
+        peers::Answer answer;
+        QString error;
+    } cases[] = {
+        {"sent", peers::Answer(200, "{\"error\":false}"), ""},
+        {"not sent", peers::Answer(404),
+         notSent("500049") + "eroare la transmitere prin edi=Not Found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The older 720004 (listed below the newer one) is no longer cancelled and has a note.
+        testenv::resetSample();
+        testenv::exec(testenv::companyDb(),
+                      "select sample_avize();"
+                      "update doc set data_anulare = null where tip_doc = 'Cmd_C' and nr_doc = "
+                      "'720004' and data_doc = current_date - 23;"
+                      "select o_gen_avzc_din_cmdc_kalvo('ion', current_date - 23, 'Cmd_C', "
+                      "'720004', current_date, 'AVZ_C', null, '', '', '')");
+        pointProviderAt(edi->scheme(), edi->hostAndPort());
+        edi->setAnswer(c.answer);
+        script.clearShown();
+        click(wCmdCKalvo->ButtonCauta101);
+        ASSERT_TRUE(selectOrder("720004", older));
+        ASSERT_GT(selectedRow(wCmdCKalvo->StringGrid1), gridOrderNumbers().indexOf("720004"));
+
+        clickGenereazaFactura();
+
+        EXPECT_EQ(script.errors(), c.error.isEmpty() ? QStringList() : QStringList{c.error});
+        const db::Query& ds = dmKalvo->dsDocKalvo;
+        EXPECT_EQ(ds.asString("nr_doc"), "720004");
+        EXPECT_EQ(ds.asDate("data_doc"), older);
+        EXPECT_EQ(ds.asString("nr_doc_factc"), "500049");
+        EXPECT_EQ(selectedRow(wCmdCKalvo->StringGrid1), ds.currentRow());
+    }
 }

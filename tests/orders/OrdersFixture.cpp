@@ -64,6 +64,19 @@ bool OrdersTest::selectOrder(const QString& nrDoc) {
     return true;
 }
 
+bool OrdersTest::selectOrder(const QString& nrDoc, const QDate& date) {
+    const db::Query& ds = dmKalvo->dsDocKalvo;
+    const int nr = ds.fieldIndexOrThrow(QStringLiteral("nr_doc"));
+    const int data = ds.fieldIndexOrThrow(QStringLiteral("data_doc"));
+    for (int row = 0; row < ds.recordCount(); ++row)
+        if (ds.valueAt(row, nr).toString() == nrDoc && ds.valueAt(row, data).toDate() == date) {
+            QTableView* grid = wCmdCKalvo->StringGrid1;  // its rows are the list's rows
+            grid->setCurrentIndex(grid->model()->index(row, 0));
+            return true;
+        }
+    return false;
+}
+
 int OrdersTest::selectedRow(QTableView* view) {
     const QModelIndexList rows = view->selectionModel()->selectedRows();
     return rows.size() == 1 ? rows.first().row() : -1;

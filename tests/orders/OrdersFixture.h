@@ -3,6 +3,7 @@
 // global references), over the test company database, with every modal box answered by a
 // script. Helpers read what the operator sees in the order grid.
 
+#include <QDate>
 #include <QStringList>
 #include <memory>
 
@@ -26,6 +27,8 @@ class OrdersTest : public DbTest {
     static QString cellText(QTableView* view, int row, int column);
     // Makes the grid row whose order number is nrDoc the selected one; false when not shown.
     static bool selectOrder(const QString& nrDoc);
+    // The same for the order of that number dated date (numbers may repeat on other dates).
+    static bool selectOrder(const QString& nrDoc, const QDate& date);
     // The selected row of a grid; -1 when none.
     static int selectedRow(QTableView* view);
 
