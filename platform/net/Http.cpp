@@ -43,8 +43,8 @@ struct Exchange {
     QIODevice* sink = nullptr;
     QString sinkError;
 
-    // The send and answer limits, watched from libcurl's progress callback.
     CURL* easy = nullptr;
+    // The send and answer limits, watched from libcurl's progress callback.
     bool tls = false;
     bool uploads = false;  // a request body is sent
     int sendLimitMs = 0;
@@ -184,8 +184,9 @@ class Request {
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectTimeoutMs));
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(options.timeoutMs));
+        // The body callback asks the handle for the announced length; the limits below too.
+        ex_.easy = h;
         if (options.sendTimeoutMs > 0 || options.answerTimeoutMs > 0) {
-            ex_.easy = h;
             ex_.tls = url.startsWith(QStringLiteral("https:"), Qt::CaseInsensitive);
             ex_.sendLimitMs = options.sendTimeoutMs;
             ex_.answerLimitMs = options.answerTimeoutMs;
