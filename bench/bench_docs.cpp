@@ -1,21 +1,31 @@
 // Documents out: "Export comenzi" on 100 000 orders through the window (save dialog answered at
 // once) against the bare CSV writer on the same rows, and printDocNume of a 5 MB PDF from a local
-// report service over HTTPS against a bare libcurl POST of the same request with its answer
-// written to a file; the memory printDocNume takes beyond the PDF's size.
+// report service over HTTPS (a process of its own) against a bare libcurl POST of the same request
+// with its answer written to a file; each pair run in turn in one benchmark, its ratio a counter.
+// The peak memory of printDocNume, and of the bare download, in a fresh child process against the
+// PDF's size.
 //
 // Needs the test server: bash tools/testdb.sh start /tmp/kdb && source /tmp/kdb/env
 // The first run adds the benchmark orders (sample_bench) to the test company database.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDate>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 #include "app/ModuleRegistry.h"
@@ -111,22 +121,46 @@ Program& program() {
     return *programHolder();
 }
 
-void BM_BareCsvWriter(benchmark::State& state) {
+// "Export comenzi" through the window (save dialog answered at once) against the bare CSV writer
+// on the same rows, the two in turn (A B B A ...), so load changes fall on both.
+void BM_ExportComenziOverBareCsvWriter(benchmark::State& state) {
     Program& p = program();
     const QString path = p.dir.filePath("bare.csv");
-    for (auto _ : state) db::exportCsv(dmKalvo->dsDocKalvo, path);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration bareTime{}, commandTime{};
+    int turn = 0;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            const bool commandFirst = (turn & 1) != 0;
+            const auto t0 = Clock::now();
+            if ((side == 0) == commandFirst) {
+                wCmdCKalvo->ButtonExportComenzi->click();
+                commandTime += Clock::now() - t0;
+            } else {
+                db::exportCsv(dmKalvo->dsDocKalvo, path);
+                bareTime += Clock::now() - t0;
+            }
+        }
+        ++turn;
+    }
+    if (!p.modal->errors.isEmpty()) {
+        state.SkipWithError(p.modal->errors.first().toUtf8());
+        return;
+    }
+    const double n = double(state.iterations());
+    state.counters["command_ms"] =
+        std::chrono::duration<double, std::milli>(commandTime).count() / n;
+    state.counters["bare_ms"] = std::chrono::duration<double, std::milli>(bareTime).count() / n;
+    state.counters["command_over_bare"] =
+        std::chrono::duration<double>(commandTime) / std::chrono::duration<double>(bareTime);
     state.counters["rows"] = dmKalvo->dsDocKalvo.recordCount();
     state.counters["MB"] = QFileInfo(path).size() / 1e6;
 }
-BENCHMARK(BM_BareCsvWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ExportComenziCommand(benchmark::State& state) {
-    Program& p = program();
-    for (auto _ : state) wCmdCKalvo->ButtonExportComenzi->click();
-    if (!p.modal->errors.isEmpty()) state.SkipWithError(p.modal->errors.first().toUtf8());
-    state.counters["rows"] = dmKalvo->dsDocKalvo.recordCount();
-}
-BENCHMARK(BM_ExportComenziCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportComenziOverBareCsvWriter)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(3);
 
 // ---- the PDF ------------------------------------------------------------------------------
 
@@ -137,14 +171,53 @@ QByteArray soapAnswer(const QByteArray& pdf) {
            pdf.toBase64() + "</return></ns2:printDocResponse></S:Body></S:Envelope>";
 }
 
-struct ReportPeer {
-    peers::HttpPeer peer{peers::HttpPeer::Scheme::Https};
-    QByteArray pdf;
-    ReportPeer() {
-        pdf.resize(kPdfBytes);
-        for (int i = 0; i < kPdfBytes; ++i) pdf[i] = char((i * 2654435761u) >> 24);
-        peer.answer(kServicePath, peers::Answer(200, soapAnswer(pdf), "text/xml; charset=utf-8"));
+QByteArray benchPdf() {
+    QByteArray pdf(kPdfBytes, Qt::Uninitialized);
+    for (int i = 0; i < kPdfBytes; ++i) pdf[i] = char((i * 2654435761u) >> 24);
+    return pdf;
+}
+
+const char kPeerSwitch[] = "--report-peer";
+
+// The report service as a process of its own (this program started with kPeerSwitch and the
+// certificate and key files): it prints its port, answers every request with the 5 MB PDF and
+// ends when its standard input closes, also when this program dies.
+int runReportPeer(const QString& cert, const QString& key) {
+    peers::HttpPeer peer(cert, key);
+    peer.answer(kServicePath,
+                peers::Answer(200, soapAnswer(benchPdf()), "text/xml; charset=utf-8"));
+    std::printf("%d\n", peer.port());
+    std::fflush(stdout);
+    char buffer[256];
+    while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
     }
+    peer.stop();
+    return 0;
+}
+
+class ReportPeer {
+  public:
+    ReportPeer() {
+        const peers::TestCertificates& c = peers::testCertificates();
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationFilePath(),
+                       {kPeerSwitch, c.serverCert, c.serverKey});
+        QByteArray line;
+        while (!line.contains('\n') && process_.waitForReadyRead(30000))
+            line += process_.readAllStandardOutput();
+        port_ = line.trimmed().toInt();
+    }
+    ~ReportPeer() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000)) process_.kill();
+        process_.waitForFinished();
+    }
+    bool ok() const { return port_ > 0; }
+    QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+  private:
+    QProcess process_;
+    int port_ = 0;
 };
 
 std::unique_ptr<ReportPeer>& reportHolder() {
@@ -157,42 +230,84 @@ ReportPeer& reportPeer() {
     return *reportHolder();
 }
 
-long statusKb(const char* field) {
+// A line of /proc/self/status in kB ("VmRSS:", "VmHWM:").
+long long statusKb(const char* field) {
     QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return 0;
+    if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
         if (line.startsWith(field))
-            return line.mid(int(strlen(field))).trimmed().split(' ')[0].toLong();
-    return 0;
+            return line.mid(int(strlen(field))).trimmed().split(' ')[0].toLongLong();
+    return -1;
 }
 
-void resetPeak() {
-    QFile f("/proc/self/clear_refs");
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
+// Maps in the pages of every file this process has mapped (the libraries' code above all). A
+// forked child gets no page tables for them and would count each page it runs through as new
+// memory, though it is the page cache's and was resident in the parent already.
+void mapFilePages() {
+    QFile maps("/proc/self/maps");
+    if (!maps.open(QIODevice::ReadOnly)) return;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 6 || !f[5].startsWith('/') || !f[1].startsWith('r')) continue;
+        const QList<QByteArray> range = f[0].split('-');
+        const quintptr begin = range.value(0).toULongLong(nullptr, 16);
+        const quintptr end = range.value(1).toULongLong(nullptr, 16);
+        if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_READ);
+    }
+}
+
+// How far the resident memory of a fresh child process rises above where it stood when work
+// began (bytes): the mapped files' pages are mapped in and freed memory is handed back first,
+// then the high-water mark is reset, so neither the libraries' code nor earlier runs count.
+// -1 when work failed or the mark could not be reset.
+long long peakRise(const std::function<bool()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        mapFilePages();
+        malloc_trim(0);
+        QFile clear("/proc/self/clear_refs");
+        long long rise = -1;
+        if (clear.open(QIODevice::WriteOnly) && clear.write("5") == 1) {
+            clear.close();
+            const long long base = statusKb("VmRSS:");
+            if (work()) rise = (statusKb("VmHWM:") - base) * 1024;
+        }
+        if (write(fds[1], &rise, sizeof rise) != sizeof rise) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    long long rise = -1;
+    if (read(fds[0], &rise, sizeof rise) != sizeof rise) rise = -1;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return rise;
 }
 
 size_t toFile(char* data, size_t size, size_t count, void* user) {
     return fwrite(data, size, count, static_cast<FILE*>(user)) * size;
 }
 
-void BM_BareCurlDownload(benchmark::State& state) {
-    Program& p = program();
-    ReportPeer& r = reportPeer();
-    const QByteArray url = r.peer.url(QString::fromLatin1(kServicePath) + "?WSDL").toUtf8();
-    VyrWebReportService::accessClass a;
-    a.setUser("ion");
-    VyrWebReportService::parametersClass d;
-    d.setTipDoc("X");
-    const QByteArray body =
-        VyrWebReportService::VyrWebReportClient::buildRequest("printDoc", {{&a, {}}, {&d, {}}});
-    const QByteArray ca = peers::testCertificates().caFile.toUtf8();
-    const QByteArray path = QFile::encodeName(p.dir.filePath("bare.pdf"));
-    double peakOverPdf = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const long before = statusKb("VmRSS:");
-        resetPeak();
-        state.ResumeTiming();
+// The same request as printDocNume's, by libcurl alone, its answer written as it comes to a file.
+struct BareDownload {
+    QByteArray url, body, ca, path;
+
+    BareDownload(const ReportPeer& r, const QString& file) {
+        url = ("https://" + r.hostAndPort() + QString::fromLatin1(kServicePath) + "?WSDL").toUtf8();
+        VyrWebReportService::accessClass a;
+        a.setUser("ion");
+        VyrWebReportService::parametersClass d;
+        d.setTipDoc("X");
+        body =
+            VyrWebReportService::VyrWebReportClient::buildRequest("printDoc", {{&a, {}}, {&d, {}}});
+        ca = peers::testCertificates().caFile.toUtf8();
+        path = QFile::encodeName(file);
+    }
+
+    CURLcode operator()() const {
         CURL* h = curl_easy_init();
         FILE* out = fopen(path.constData(), "wb");
         curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=utf-8");
@@ -207,50 +322,114 @@ void BM_BareCurlDownload(benchmark::State& state) {
         fclose(out);
         curl_slist_free_all(headers);
         curl_easy_cleanup(h);
-        if (rc != CURLE_OK) {
-            state.SkipWithError(curl_easy_strerror(rc));
-            break;
-        }
-        state.PauseTiming();
-        peakOverPdf = qMax(peakOverPdf, (statusKb("VmHWM:") - before) * 1024.0 / kPdfBytes);
-        state.ResumeTiming();
+        return rc;
     }
-    // The peer runs in this process: its copy of the answer counts here as in printDocNume.
-    state.counters["peak_extra/pdf"] = peakOverPdf;
-    state.counters["answer_MB"] = QFileInfo(QFile::decodeName(path)).size() / 1e6;
-}
-BENCHMARK(BM_BareCurlDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
+};
 
-void BM_PrintDocNume5MB(benchmark::State& state) {
-    Program& p = program();
-    ReportPeer& r = reportPeer();
+// printDocNume of the bench PDF into the program's folder; the path, empty on failure.
+QString printBenchPdf(Program& p, const ReportPeer& r) {
     qputenv("HOME", QFile::encodeName(p.dir.path()));
-    dmCon->glJasIP = r.peer.hostAndPort();
+    dmCon->glJasIP = r.hostAndPort();
     dmCon->glJasProtocol = "https";
     fmxProcedures->HTTPRIOprintDoc.httpOptions.caFile = peers::testCertificates().caFile;
-    double peakOverPdf = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const long before = statusKb("VmRSS:");
-        resetPeak();
-        state.ResumeTiming();
+    try {
         // A kind without a listing check: the transport, decoding and writing alone.
-        const QString path =
-            fmxProcedures->printDocNume(QDateTime(QDate(2024, 6, 13), QTime(0, 0), Qt::UTC), "X",
-                                        "1", false, "rBench", "bench", "open", 0);
-        state.PauseTiming();
-        const long peak = statusKb("VmHWM:");
-        peakOverPdf = qMax(peakOverPdf, (peak - before) * 1024.0 / kPdfBytes);
-        if (QFileInfo(path).size() != kPdfBytes) state.SkipWithError("wrong file size");
-        state.ResumeTiming();
+        return fmxProcedures->printDocNume(QDateTime(QDate(2024, 6, 13), QTime(0, 0), Qt::UTC), "X",
+                                           "1", false, "rBench", "bench", "open", 0);
+    } catch (const std::exception&) {
+        return QString();
     }
-    state.counters["peak_extra/pdf"] = peakOverPdf;
 }
-BENCHMARK(BM_PrintDocNume5MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// printDocNume against a bare libcurl download of the same answer into a file, the report
+// service in its own process; the two in turn (A B B A ...), so load changes fall on both.
+void BM_PrintDocNumeOverBareDownload(benchmark::State& state) {
+    Program& p = program();
+    ReportPeer& r = reportPeer();
+    if (!r.ok()) {
+        state.SkipWithError("the report peer did not start");
+        return;
+    }
+    const BareDownload bare(r, p.dir.filePath("bare.pdf"));
+    using Clock = std::chrono::steady_clock;
+    Clock::duration bareTime{}, printTime{};
+    int turn = 0;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            const bool printFirst = (turn & 1) != 0;
+            const auto t0 = Clock::now();
+            if ((side == 0) == printFirst) {
+                const QString path = printBenchPdf(p, r);
+                printTime += Clock::now() - t0;
+                if (QFileInfo(path).size() != kPdfBytes) {
+                    state.SkipWithError("printDocNume failed or wrote a wrong size");
+                    return;
+                }
+            } else {
+                const CURLcode rc = bare();
+                bareTime += Clock::now() - t0;
+                if (rc != CURLE_OK) {
+                    state.SkipWithError(curl_easy_strerror(rc));
+                    return;
+                }
+            }
+        }
+        ++turn;
+    }
+    const double n = double(state.iterations());
+    state.counters["print_ms"] = std::chrono::duration<double, std::milli>(printTime).count() / n;
+    state.counters["bare_ms"] = std::chrono::duration<double, std::milli>(bareTime).count() / n;
+    state.counters["print_over_bare"] =
+        std::chrono::duration<double>(printTime) / std::chrono::duration<double>(bareTime);
+    state.counters["answer_MB"] = QFileInfo(QFile::decodeName(bare.path)).size() / 1e6;
+}
+BENCHMARK(BM_PrintDocNumeOverBareDownload)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(false);
+
+// Peak memory of printDocNume and of the bare download, each in a fresh child process, against
+// the PDF's size.
+void BM_PrintDocNumePeakMemory(benchmark::State& state) {
+    Program& p = program();
+    ReportPeer& r = reportPeer();
+    if (!r.ok()) {
+        state.SkipWithError("the report peer did not start");
+        return;
+    }
+    const BareDownload bare(r, p.dir.filePath("bare.pdf"));
+    // What a program keeps after its first report call (the trusted certificates, read once)
+    // is there before the measured calls.
+    if (printBenchPdf(p, r).isEmpty() || bare() != CURLE_OK) {
+        state.SkipWithError("a first run failed");
+        return;
+    }
+    long long printPeak = 0, barePeak = 0;
+    for (auto _ : state) {
+        barePeak = peakRise([&] { return bare() == CURLE_OK; });
+        printPeak = peakRise([&] { return QFileInfo(printBenchPdf(p, r)).size() == kPdfBytes; });
+        if (printPeak < 0 || barePeak < 0) {
+            state.SkipWithError("a measured run failed");
+            return;
+        }
+    }
+    state.counters["pdf_MB"] = kPdfBytes / 1e6;
+    state.counters["print_peak_MB"] = printPeak / 1e6;
+    state.counters["bare_peak_MB"] = barePeak / 1e6;
+    state.counters["print_peak_x_pdf"] = double(printPeak) / kPdfBytes;
+    state.counters["bare_peak_x_pdf"] = double(barePeak) / kPdfBytes;
+}
+BENCHMARK(BM_PrintDocNumePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], kPeerSwitch) == 0) {
+        QCoreApplication app(argc, argv);
+        return runReportPeer(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     bench::App app(argc, argv);
     const int rc = app.run();
     reportHolder().reset();
