@@ -24,11 +24,19 @@ const QString kFailPrefix = QStringLiteral("eroare la transmitere prin edi=");
 
 }  // namespace
 
+namespace {
+
+QString notSentText(const QString& nrFact, const QString& reason) {
+    return (nrFact.isEmpty() ? QStringLiteral("Factura a fost generata")
+                             : QStringLiteral("Factura %1 a fost generata").arg(nrFact)) +
+           QStringLiteral(", dar nu a fost trimisa prin EDI: ") + reason;
+}
+
+}  // namespace
+
 TwCmdCKalvo_Facturi::NotSent::NotSent(const QString& nrFact, const QString& reason)
-    : std::runtime_error(reason.toStdString()),
-      message_((nrFact.isEmpty() ? QStringLiteral("Factura a fost generata")
-                                 : QStringLiteral("Factura %1 a fost generata").arg(nrFact)) +
-               QStringLiteral(", dar nu a fost trimisa prin EDI: ") + reason) {}
+    : std::runtime_error(notSentText(nrFact, reason).toStdString()),
+      message_(notSentText(nrFact, reason)) {}
 
 net::HttpResponse postEdiInvoice(const QString& url, const QByteArray& key, const QByteArray& xml,
                                  const EdiUploadTimeouts& timeouts) {
