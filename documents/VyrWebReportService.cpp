@@ -210,13 +210,13 @@ const ServiceRegistration& reportServiceRegistration() {
 const OperationRegistration& ServiceRegistration::operation(const QString& name) const {
     for (const OperationRegistration& op : operations)
         if (op.name == name) return op;
-    throw std::logic_error("operation not registered: " + utf8(name));
+    throw std::logic_error("Operatia nu este inregistrata: " + utf8(name));
 }
 
 const RecordRegistration& ServiceRegistration::record(const QString& name) const {
     for (const RecordRegistration& rec : records)
         if (rec.name == name) return rec;
-    throw std::logic_error("record not registered: " + utf8(name));
+    throw std::logic_error("Tipul nu este inregistrat: " + utf8(name));
 }
 
 // ---- request --------------------------------------------------------------------------------
@@ -303,7 +303,7 @@ QString recordName(const Remotable* record) {
         return QStringLiteral("parametersClassListaDocCuData");
     if (dynamic_cast<const paramDataList*>(record)) return QStringLiteral("paramDataList");
     if (dynamic_cast<const Exception2*>(record)) return QStringLiteral("Exception2");
-    throw std::logic_error("record type not registered");
+    throw std::logic_error("Tipul obiectului nu este inregistrat");
 }
 
 }  // namespace
@@ -313,7 +313,7 @@ QByteArray VyrWebReportClient::buildRequest(const QString& operation,
     const ServiceRegistration& reg = reportServiceRegistration();
     const OperationRegistration& op = reg.operation(operation);
     if (arguments.size() != op.parameters.size())
-        throw std::logic_error("wrong argument count for " + utf8(operation));
+        throw std::logic_error("Numar gresit de argumente pentru " + utf8(operation));
 
     QString text;
     QXmlStreamWriter xml(&text);

@@ -79,24 +79,27 @@ void MemTable::saveToFile(const QString& path) {
     QJsonObject doc{{"fields", fields}, {"rows", rows}};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+        throw Error(
+            QStringLiteral("Nu se poate crea fisierul \"%1\". %2").arg(path, file.errorString()));
     file.write(QJsonDocument(doc).toJson(QJsonDocument::Indented));
     if (!file.commit())
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+        throw Error(
+            QStringLiteral("Nu se poate scrie fisierul \"%1\". %2").arg(path, file.errorString()));
 }
 
 void MemTable::loadFromFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        throw Error(QStringLiteral("Nu se poate deschide fisierul \"%1\". %2")
+                        .arg(path, file.errorString()));
     QJsonParseError perr;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &perr);
     if (perr.error != QJsonParseError::NoError || !doc.isObject() ||
         !doc.object().value("rows").isArray())
-        throw Error(QStringLiteral("Cannot load \"%1\": not a saved table (%2)")
+        throw Error(QStringLiteral("Nu se poate incarca \"%1\": nu este un tabel salvat (%2)")
                         .arg(path, perr.error != QJsonParseError::NoError
                                        ? perr.errorString()
-                                       : QStringLiteral("no rows")));
+                                       : QStringLiteral("fara randuri")));
     std::vector<std::vector<QVariant>> rows;
     for (const QJsonValue& rv : doc.object().value("rows").toArray()) {
         const QJsonObject o = rv.toObject();

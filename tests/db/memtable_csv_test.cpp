@@ -258,6 +258,44 @@ TEST(MemTable, SavesAndLoadsJson) {
     EXPECT_THROW(u.loadFromFile(dir.filePath("missing.json")), db::Error);
 }
 
+// A file that cannot be written or read is named in the message, with the system's reason.
+TEST(MemTable, AFileThatCannotBeUsedIsNamed) {
+    QTemporaryDir dir;
+    db::MemTable t("dsLogin");
+    fill(t);
+    QFile bad(dir.filePath("bad.json"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("{\"rows\": 1}");
+    bad.close();
+    struct Case {
+        const char* name;
+        bool save;
+        QString path;
+        QString start;
+    };
+    const QList<Case> cases{
+        {"save into a missing folder", true, dir.filePath("none/vyrmob.json"),
+         "Nu se poate crea fisierul \"" + dir.filePath("none/vyrmob.json") + "\". "},
+        {"load a missing file", false, dir.filePath("missing.json"),
+         "Nu se poate deschide fisierul \"" + dir.filePath("missing.json") + "\". "},
+        {"load what is no saved table", false, dir.filePath("bad.json"),
+         "Nu se poate incarca \"" + dir.filePath("bad.json") +
+             "\": nu este un tabel salvat (fara randuri)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            if (c.save)
+                t.saveToFile(c.path);
+            else
+                t.loadFromFile(c.path);
+            ADD_FAILURE() << "no error";
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(c.start)) << e.what();
+        }
+    }
+}
+
 TEST(MemTable, EditingRules) {
     db::MemTable t("t");
     t.setFieldDefs({FieldDef::str("company", 200), FieldDef::str("userName", 200, true)});
