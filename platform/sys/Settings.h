@@ -2,6 +2,8 @@
 // Settings: values the program must not carry in its code (passwords, hosts). Each key is read
 // from the environment variable WKALVO_<KEY> (upper case, "/" and "." as "_") when set, else from
 // the INI file "wkalvo.ini" in the per-user home folder, else the default given by the caller.
+// In the file a key is written "section/name=value", or "name=value" under "[section]"; a line
+// that is neither is reported once on standard error and otherwise left alone.
 
 #include <QString>
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QList>
 #include <QTemporaryDir>
 
 #include "tests/support/CaseNames.h"
@@ -88,6 +89,115 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<IniCase>& info) {
         return testsupport::caseName(info.index, info.param.key);
     });
+
+// What a whole file gives for one key, and which of its lines are reported as not understood.
+struct FileCase {
+    const char* name;
+    const char* text;
+    const char* key;
+    const char* expected;  // nullptr: the default
+    QList<int> reportedLines;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+QList<QString> g_warnings;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg) g_warnings.append(message);
+}
+
+class SettingsFiles : public Settings, public testing::WithParamInterface<FileCase> {};
+
+TEST_P(SettingsFiles, GiveTheValueAndReportWhatTheyDoNotUnderstand) {
+    const FileCase c = GetParam();
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.text);
+    f.close();
+    const QString key = QString::fromUtf8(c.key);
+    const QByteArray env = sys::settingEnvName(key).toUtf8();
+    const QByteArray saved = qgetenv(env.constData());
+    qunsetenv(env.constData());
+
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    const QString first = sys::setting(key, "built-in");
+    const QString second = sys::setting(key, "built-in");  // read again: reported only once
+    qInstallMessageHandler(previous);
+    if (!saved.isNull()) qputenv(env.constData(), saved);
+
+    EXPECT_EQ(first.toStdString(), c.expected ? std::string(c.expected) : "built-in");
+    EXPECT_EQ(second, first);
+    QList<int> lines;
+    for (const QString& w : g_warnings) {
+        EXPECT_TRUE(w.startsWith(ini + ", linia ")) << w.toStdString();
+        lines << w.section(QStringLiteral("linia "), 1).section(':', 0, 0).toInt();
+    }
+    EXPECT_EQ(lines, c.reportedLines) << testing::PrintToString(g_warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SettingsFiles,
+    testing::Values(
+        FileCase{"KeyWithItsSection",
+                 "db/directory_host=127.0.0.1\n",
+                 "db/directory_host",
+                 "127.0.0.1",
+                 {}},
+        FileCase{"SectionThenName",
+                 "[db]\ndirectory_host=127.0.0.1\n",
+                 "db/directory_host",
+                 "127.0.0.1",
+                 {}},
+        FileCase{"CaseOfSectionAndNameIgnored",
+                 "[DB]\nDirectory_Host=h\n",
+                 "db/directory_host",
+                 "h",
+                 {}},
+        FileCase{"BlanksAroundTrimmedInsideKept",
+                 "  print/pdf_command \t=  lp -d office  {file} \t\n",
+                 "print/pdf_command",
+                 "lp -d office  {file}",
+                 {}},
+        FileCase{"LastLineWinsOverBothForms",
+                 "db/directory_host=first\n[db]\ndirectory_host=second\n",
+                 "db/directory_host",
+                 "second",
+                 {}},
+        FileCase{
+            "GeneralIsNoSection", "[General]\ndb/directory_host=g\n", "db/directory_host", "g", {}},
+        FileCase{"CommentsAndEmptyLines",
+                 "; wKalvo\n\n# the directory\n[db]\n   \ndirectory_host=c\n",
+                 "db/directory_host",
+                 "c",
+                 {}},
+        FileCase{"OtherKeysPass",
+                 "[db]\ndirectory_port=6432\n[mail]\nkalvo_host=m\n",
+                 "mail/kalvo_host",
+                 "m",
+                 {}},
+        FileCase{"SectionWrittenTwice",
+                 "[db]\ndb/directory_host=x\ndirectory_port=1\n",
+                 "db/directory_host",
+                 nullptr,
+                 {2}},
+        FileCase{"NameWithoutSection", "directory_host=x\n", "db/directory_host", nullptr, {1}},
+        FileCase{"NoEqualsSign",
+                 "[db]\ndirectory_host 127.0.0.1\ndirectory_port=1\n",
+                 "db/directory_host",
+                 nullptr,
+                 {2}},
+        FileCase{"NoName", "[db]\n=127.0.0.1\n", "db/directory_host", nullptr, {2}},
+        FileCase{"BlankInsideName", "db/directory host=x\n", "db/directory_host", nullptr, {1}},
+        FileCase{
+            "UnclosedSection", "[db\ndirectory_host=x\n", "db/directory_host", nullptr, {1, 2}},
+        FileCase{"GoodLinesAroundABadOne",
+                 "\xEF\xBB\xBF[db]\r\ndirectory_host=ok\r\noops\r\n",
+                 "db/directory_host",
+                 "ok",
+                 {3}}),
+    [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST(SettingNames, EnvironmentVariableNames) {
     EXPECT_EQ(sys::settingEnvName("db/vyr_password"), "WKALVO_DB_VYR_PASSWORD");
