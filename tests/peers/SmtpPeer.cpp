@@ -43,6 +43,7 @@ SmtpPeer::SmtpPeer(const Config& config) : folder_(makeFolder()) {
     }
     if (config.closeInData) args << QStringLiteral("--close-in-data");
     if (config.authRequired) args << QStringLiteral("--auth-required");
+    if (!config.emlFolder.isEmpty()) args << QStringLiteral("--eml-dir") << config.emlFolder;
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     // The PATH python may lack Debian's modules; the system one has aiosmtpd.

@@ -29,6 +29,7 @@ class SmtpPeer {
         bool otherHostCertificate = false;  // STARTTLS with the test CA's certificate for
                                             // another host (testCertificates().otherHostCert)
         bool authRequired = false;          // MAIL without a sign-in is refused (530)
+        QString emlFolder{};  // when set, each message is also kept there as an .eml file
     };
     struct SignIn {
         int session;

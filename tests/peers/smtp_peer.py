@@ -11,12 +11,15 @@ terminated. Every command it receives goes into the log file as one JSON object 
 Options: --cert/--key (STARTTLS offered with these; without them no STARTTLS), --auth
 (mechanisms offered after STARTTLS, comma separated, or "none"), --user/--password (the account
 accepted; any other sign-in is refused with 535), --close-in-data (the connection is closed after
-the first line of message data), --auth-required (MAIL before a sign-in is refused with 530).
+the first line of message data), --auth-required (MAIL before a sign-in is refused with 530),
+--eml-dir (each message is also written there as a file "<date>-<time>-<n>.eml" holding the
+bytes as received).
 """
 
 import argparse
 import asyncio
 import base64
+import datetime
 import json
 import os
 import ssl
@@ -37,6 +40,7 @@ def main():
     p.add_argument("--password", default="")
     p.add_argument("--close-in-data", action="store_true")
     p.add_argument("--auth-required", action="store_true")
+    p.add_argument("--eml-dir")
     args = p.parse_args()
 
     log = open(args.log, "a", encoding="utf-8")
@@ -45,6 +49,19 @@ def main():
     def write(entry):
         log.write(json.dumps(entry) + "\n")
         log.flush()
+
+    kept = [0]
+
+    def keep(data):
+        stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S")
+        while True:  # an earlier run may have kept one in the same second
+            kept[0] += 1
+            path = os.path.join(args.eml_dir, "%s-%d.eml" % (stamp, kept[0]))
+            if not os.path.exists(path):
+                break
+        with open(path + ".part", "wb") as f:
+            f.write(data)
+        os.replace(path + ".part", path)
 
     offered = {m.strip().upper() for m in args.auth.split(",") if m.strip()}
     offered.discard("NONE")
@@ -71,6 +88,8 @@ def main():
             write({"session": session.number, "mail_from": envelope.mail_from,
                    "rcpt_tos": envelope.rcpt_tos,
                    "data_b64": base64.b64encode(envelope.original_content or b"").decode()})
+            if args.eml_dir:
+                keep(envelope.original_content or b"")
             return "250 Message accepted"
 
     tls = None
