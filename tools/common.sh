@@ -12,9 +12,11 @@ cleanup() {
     bash "$root/tools/testdb.sh" stop "$work/pg" >/dev/null 2>&1 || true
     rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
-bash tools/testdb.sh start "$work/pg"
+bash tools/testdb.sh start "$work/pg" >/dev/null
 # shellcheck disable=SC1091
 source "$work/pg/env"
 export WKALVO_DB_VYR_PASSWORD="$WKALVO_DB_PASSWORD"
