@@ -19,6 +19,7 @@
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/GridLink.h"
 #include "platform/ui/Navigator.h"
+#include "platform/ui/OpenEdits.h"
 #include "platform/ui/Style.h"
 
 TwKalvoPL* wKalvoPL = nullptr;
@@ -178,6 +179,8 @@ void TwKalvoPL::Edit4ChangeTracking() {
 }
 
 void TwKalvoPL::Button1Click() {
+    // The code typed a moment ago belongs to the row the chosen route goes into.
+    if (dmKalvo && !ui::commitOpenEdits(&dmKalvo->dsPartPctLucruKalvo)) return;
     // Select mode: the caller sets all three settings before it shows the window.
     wKalvoRute->BindNavigator1->setVisible(false);
     wKalvoRute->ButtonSelecteaza->setVisible(true);

@@ -5,6 +5,7 @@
 
 #include "platform/ui/CellText.h"
 #include "platform/ui/ErrorBox.h"
+#include "platform/ui/OpenEdits.h"
 
 namespace ui {
 
@@ -12,6 +13,7 @@ ControlLink::ControlLink(QLineEdit* edit, db::Dataset* dataset, const QString& f
                          QObject* parent)
     : QObject(parent ? parent : edit), edit_(edit), ds_(dataset), field_(field) {
     connect(edit_, &QLineEdit::editingFinished, this, &ControlLink::write);
+    connect(edit_, &QLineEdit::textEdited, this, &ControlLink::typed);
     if (dataset) {
         connect(dataset, &db::Dataset::rowsReset, this, &ControlLink::refresh);
         connect(dataset, &db::Dataset::currentChanged, this, &ControlLink::refresh);
@@ -19,6 +21,8 @@ ControlLink::ControlLink(QLineEdit* edit, db::Dataset* dataset, const QString& f
         connect(dataset, &db::Dataset::rowChanged, this, [this](int row) {
             if (ds_ && row == ds_->currentRow()) refresh();
         });
+        registerOpenEdit(
+            dataset, this, [this] { return write(); }, [this] { refresh(); });
     }
     refresh();
 }
@@ -39,13 +43,21 @@ void ControlLink::refresh() {
     if (edit_->text() != text) edit_->setText(text);
 }
 
-void ControlLink::write() {
-    if (writing_ || !ds_ || !ds_->isOpen()) return;
+void ControlLink::typed() {
+    if (writing_ || !ds_ || !ds_->isOpen() || ds_->editing() || ds_->readOnly) return;
+    // The text stays as typed: the edit mode's repaint must not put the field's value back.
+    QScopedValueRollback<bool> busy(writing_, true);
+    guard([this] { ds_->edit(); });
+}
+
+bool ControlLink::write() {
+    if (writing_ || !ds_ || !ds_->isOpen()) return true;
     const QString text = edit_->text();
-    if (text == fieldText()) return;
+    if (text == fieldText()) return true;
+    bool ok = false;
     {
         QScopedValueRollback<bool> busy(writing_, true);
-        guard([&] {
+        ok = guard([&] {
             const int f = ds_->fieldIndexOrThrow(field_);
             const QVariant v = parseCellText(text, ds_->fieldDefs()[f].type);
             ds_->edit();  // a new row when there is none
@@ -54,6 +66,7 @@ void ControlLink::write() {
     }
     // Shows what the field holds now: the value as written, or the old one when it failed.
     refresh();
+    return ok;
 }
 
 }  // namespace ui

@@ -1,8 +1,9 @@
 #pragma once
 // The control link: a line edit bound to a field of a dataset's current row. The edit shows the
 // field; what the operator typed is written into the field when the editing of the box is
-// finished (Enter, or the box is left), not at every keystroke. Writing puts the dataset into
-// edit mode (a new row when it has none) and posts nothing.
+// finished (Enter, the box is left, or a command such as the navigator's Post ends it), not at
+// every keystroke. The first keystroke that changes the text puts the dataset into edit mode (a
+// new row when it has none), so a navigator offers Post and Cancel at once; nothing is posted.
 
 #include <QObject>
 #include <QPointer>
@@ -26,11 +27,13 @@ class ControlLink : public QObject {
 
     // Shows the field's value of the current row again (empty with no row).
     void refresh();
-    // Writes the edit's text into the field now, when it differs from the field's text.
-    void write();
+    // Writes the edit's text into the field now, when it differs from the field's text. False
+    // when the field refused it (the message was shown).
+    bool write();
 
   private:
     QString fieldText() const;
+    void typed();
 
     QLineEdit* edit_;
     QPointer<db::Dataset> ds_;

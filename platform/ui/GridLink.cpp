@@ -2,13 +2,70 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
 #include <QScopedValueRollback>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include "platform/ui/CellText.h"
 #include "platform/ui/ErrorBox.h"
+#include "platform/ui/OpenEdits.h"
 
 namespace ui {
+
+// The view's delegate: knows the open cell editor, tells the model when the operator first
+// changes its text, and makes a clicked check box's cell current (the view does not: the press
+// on the box is taken by the delegate before the view moves its current cell).
+class CellDelegate : public QStyledItemDelegate {
+  public:
+    CellDelegate(QTableView* view, GridModel* model)
+        : QStyledItemDelegate(view), view_(view), model_(model) {}
+
+    QWidget* openEditor() const { return editor_; }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        editor_ = editor;
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            const int row = index.row();
+            QPointer<GridModel> model = model_;
+            // textEdited: the operator's typing only, not the text the view puts in.
+            QObject::connect(line, &QLineEdit::textEdited, line, [model, row] {
+                if (model) model->beginCellEdit(row);
+            });
+        }
+        return editor;
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        if (editor_ == editor) editor_ = nullptr;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        const bool pressed = event->type() == QEvent::MouseButtonPress ||
+                             event->type() == QEvent::MouseButtonDblClick;
+        const bool taken = QStyledItemDelegate::editorEvent(event, model, option, index);
+        if (taken && pressed && index.isValid() && index != view_->currentIndex()) {
+            // As the view does for its own press: no scrolling under the mouse, or the release
+            // would land on another place and the box would not toggle.
+            const bool autoScroll = view_->hasAutoScroll();
+            view_->setAutoScroll(false);
+            view_->selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            view_->setAutoScroll(autoScroll);
+        }
+        return taken;
+    }
+
+  private:
+    QTableView* view_;
+    QPointer<GridModel> model_;
+    mutable QPointer<QWidget> editor_;
+};
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -48,6 +105,7 @@ void GridModel::reload() {
 }
 
 void GridModel::rowValuesChanged(int row) {
+    if (quiet_) return;
     if (row < 0 || row >= rows_ || shown_.isEmpty()) return;
     emit dataChanged(index(row, 0), index(row, int(shown_.size()) - 1));
 }
@@ -108,32 +166,71 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    lastWriteRefused_ = false;
     if (!isEditable(index) || index.row() >= rows_) return false;
     const ColumnSpec c = shown_.at(index.column());
     if (c.checkBox ? role != Qt::CheckStateRole : role != Qt::EditRole) return false;
     const int row = index.row();
     const int f = fieldIdx_[index.column()];
-    const bool browsing = ds_->state() == db::Dataset::State::Browse;
+    // A browsed row is posted at once, also when the cell's first keystroke put it in edit mode.
+    const bool browsing = ds_->state() == db::Dataset::State::Browse || cellStartedEdit_;
+    const bool startedByCell = cellStartedEdit_;
+    cellStartedEdit_ = false;
+    bool written = false;
     const bool ok = guard([&] {
         const db::FieldType type = ds_->fieldDefs()[f].type;
         const QVariant v = c.checkBox ? QVariant(value.toInt() == Qt::Checked)
                                       : parseCellText(value.toString(), type);
         const QVariant old = cellValue(row, index.column());
-        if (old.isNull() == v.isNull() && (v.isNull() || cellText(old, type) == cellText(v, type)))
-            return;  // nothing changed: no edit, nothing written
+        if (old.isNull() == v.isNull() &&
+            (v.isNull() || cellText(old, type) == cellText(v, type))) {
+            // Nothing changed: no edit, nothing written.
+            if (startedByCell && ds_->state() == db::Dataset::State::Edit) ds_->cancel();
+            return;
+        }
+        written = true;
         ds_->setValueAt(row, f, v);
         if (browsing) ds_->post();
     });
-    if (!ok && browsing && cancelRefused_ && ds_ && ds_->editing())
+    lastWriteRefused_ = !ok;
+    // Text that is no value of the field leaves the row as it was before the keystroke.
+    const bool dropEdit = !ok && browsing && ds_ && ds_->editing() && (cancelRefused_ || !written);
+    if (dropEdit) {
+        // Nothing was written: the row's cells stay as shown, and an editor kept open keeps the
+        // refused text for the operator to correct.
+        QScopedValueRollback<bool> quiet(quiet_, !written);
         guard([this] { ds_->cancel(); });
+    }
     return ok;
+}
+
+void GridModel::beginCellEdit(int row) {
+    if (!ds_ || !ds_->isOpen() || ds_->state() != db::Dataset::State::Browse) return;
+    if (row < 0 || row >= rows_) return;
+    QScopedValueRollback<bool> quiet(quiet_, true);
+    guard([&] {
+        if (ds_->currentRow() != row) ds_->setCurrentRow(row);
+        ds_->edit();
+        cellStartedEdit_ = ds_->state() == db::Dataset::State::Edit;
+    });
+}
+
+void GridModel::cellEditorClosed() {
+    if (!cellStartedEdit_) return;
+    cellStartedEdit_ = false;
+    if (ds_ && ds_->state() == db::Dataset::State::Edit) guard([this] { ds_->cancel(); });
 }
 
 GridLink::GridLink(QTableView* view, db::Dataset* dataset, const QList<ColumnSpec>& columns,
                    QObject* parent)
-    : QObject(parent ? parent : view), view_(view), model_(new GridModel(this)) {
+    : QObject(parent ? parent : view),
+      view_(view),
+      model_(new GridModel(this)),
+      delegate_(new CellDelegate(view, model_)) {
     model_->setSource(dataset, columns);
     view_->setModel(model_);
+    view_->setItemDelegate(delegate_);
+    connect(delegate_, &QAbstractItemDelegate::closeEditor, model_, &GridModel::cellEditorClosed);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setAlternatingRowColors(true);
@@ -170,6 +267,8 @@ GridLink::GridLink(QTableView* view, db::Dataset* dataset, const QList<ColumnSpe
             if (!active_ || !this->dataset()) return;
             model_->rowValuesChanged(this->dataset()->currentRow());
         });
+        registerOpenEdit(
+            dataset, this, [this] { return commitEditor(); }, [this] { discardEditor(); });
         connect(dataset, &db::Dataset::rowChanged, this, [this](int row) {
             if (active_) model_->rowValuesChanged(row);
         });
@@ -211,6 +310,27 @@ void GridLink::setActive(bool on) {
         syncing_ = false;
         showCurrent();
     }
+}
+
+void GridLink::setReadOnly(bool on) {
+    model_->setReadOnly(on);
+    view_->setTabKeyNavigation(!on);
+}
+
+bool GridLink::commitEditor() {
+    QWidget* editor = delegate_->openEditor();
+    if (!editor) return true;
+    // What the view does with an editor left by Enter: its text into the model, then closed.
+    emit delegate_->commitData(editor);
+    if (model_->lastWriteRefused()) return false;
+    if (delegate_->openEditor() == editor)
+        emit delegate_->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void GridLink::discardEditor() {
+    if (QWidget* editor = delegate_->openEditor())
+        emit delegate_->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 void GridLink::rebuild() {

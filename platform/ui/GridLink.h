@@ -1,9 +1,12 @@
 #pragma once
 // The grid link: shows a dataset in a QTableView through a table model that serves rows on
 // demand (no per-cell widgets), so large lists stay smooth. The view's selected row is the
-// dataset's current row and back. Cells of editable columns are edited in place: an edit of a
-// browsed row is posted at once; an edit of a row already being edited or inserted stays in its
-// edit buffer until the row is posted (navigator, or moving to another row).
+// dataset's current row and back. Cells of editable columns are edited in place: the first
+// keystroke that changes a browsed row's cell puts the row into edit mode (so a navigator offers
+// Post and Cancel at once), and the cell's text is posted when the editor closes on it; an edit
+// of a row already being edited or inserted stays in its edit buffer until the row is posted
+// (navigator, or moving to another row). Escape in the editor drops the edit it started.
+// A click on a cell makes it current, check boxes included.
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -60,6 +63,13 @@ class GridModel : public QAbstractTableModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+    // A cell editor's text was first changed by the operator: a browsed row goes into edit mode.
+    void beginCellEdit(int row);
+    // A cell editor closed; an edit it started but never handed over is dropped.
+    void cellEditorClosed();
+    // Whether the last setData was refused (its message shown).
+    bool lastWriteRefused() const { return lastWriteRefused_; }
+
   private:
     void resolveFields();
     QVariant cellValue(int row, int column) const;
@@ -72,7 +82,12 @@ class GridModel : public QAbstractTableModel {
     bool live_ = false;
     bool readOnly_ = false;
     bool cancelRefused_ = false;
+    bool cellStartedEdit_ = false;  // the row's edit mode came from a cell editor's keystroke
+    bool quiet_ = false;            // no row repaint: it would put the old text into the editor
+    bool lastWriteRefused_ = false;
 };
+
+class CellDelegate;
 
 class GridLink : public QObject {
     Q_OBJECT
@@ -95,8 +110,9 @@ class GridLink : public QObject {
     // The grid rebuild: off and on again.
     void rebuild();
 
-    // A read-only grid accepts no edits in any column.
-    void setReadOnly(bool on) { model_->setReadOnly(on); }
+    // A read-only grid accepts no edits in any column, and Tab leaves it instead of walking its
+    // cells (which would move the current row under the operator).
+    void setReadOnly(bool on);
     bool readOnly() const { return model_->readOnly(); }
 
     // What happens when the dataset refuses to post a cell typed into a browsed row: by default
@@ -113,6 +129,12 @@ class GridLink : public QObject {
     // scaled, widened to show its whole caption and, in a date column, a whole date.
     int columnWidth(int column) const;
 
+    // The open cell editor's text into the row (posted when the row was browsed), and the editor
+    // closed. False when the row refused it: its message was shown and the editor stays open.
+    bool commitEditor();
+    // The open cell editor closed without writing; an edit it started is dropped.
+    void discardEditor();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -124,6 +146,7 @@ class GridLink : public QObject {
 
     QTableView* view_;
     GridModel* model_;
+    CellDelegate* delegate_;
     bool active_ = false;
     bool syncing_ = false;
     bool layingOut_ = false;          // our own changes of the columns, not the operator's

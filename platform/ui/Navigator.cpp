@@ -5,6 +5,7 @@
 
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/OpenEdits.h"
 
 namespace ui {
 
@@ -80,6 +81,13 @@ void Navigator::run(NavButton b) {
     guard([&] {
         db::Dataset* ds = ds_;
         if (!ds) return;
+        // The buttons take no focus, so an open cell or field edit is still open here: Cancel and
+        // Delete drop it, every other button first writes it into the row (or stops, its refusal
+        // shown), so the row they post, reload or leave is the one on screen.
+        if (b == NavButton::Cancel || b == NavButton::Delete)
+            discardOpenEdits(ds);
+        else if (!commitOpenEdits(ds))
+            return;
         switch (b) {
             case NavButton::First:
                 ds->first();

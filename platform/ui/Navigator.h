@@ -1,7 +1,8 @@
 #pragma once
 // The data navigator: a strip of buttons that move through a dataset and edit it. Delete asks for
 // confirmation through the modal runner. Every button can be hidden; each action runs inside the
-// guard, so a refused post shows the error box and leaves the row in edit mode.
+// guard, so a refused post shows the error box and leaves the row in edit mode. Each action first
+// ends the open cell or field edits of its dataset (see OpenEdits.h).
 
 #include <QList>
 #include <QPointer>

@@ -210,7 +210,9 @@ TEST_F(DocLinesTest, EditableColumnsAndEditsWrittenToTheDatabase) {
     QTest::keyClick(wDocPozAvzC->Edit1, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(wDocPozAvzC->Edit1, "KALVO Turda");
     EXPECT_EQ(testenv::scalar(testenv::companyDb(), workPoint), before);
-    EXPECT_FALSE(dmKalvo->dsDocAvzC_Kalvo.editing());
+    // Being edited from the first keystroke on, the field itself not written yet.
+    EXPECT_TRUE(dmKalvo->dsDocAvzC_Kalvo.editing());
+    EXPECT_EQ(dmKalvo->dsDocAvzC_Kalvo.asString("partener_punct_lucru"), before);
     QTest::mouseClick(wDocPozAvzC->StringGrid1->viewport(), Qt::LeftButton);  // leaves the field
     ASSERT_FALSE(wDocPozAvzC->Edit1->hasFocus());
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join("|").toStdString();

@@ -1,6 +1,9 @@
 #include "tests/rute_pl_fact/WindowsFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
 
@@ -66,4 +69,40 @@ bool WindowsTest::selectRow(QTableView* view, int col, const QString& text) {
 
 QString WindowsTest::sql(const QString& statement, const QStringList& params) {
     return testenv::scalar(testenv::companyDb(), statement, params);
+}
+
+void WindowsTest::activate(QWidget* window) {
+    window->raise();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << window->objectName().toStdString();
+}
+
+void WindowsTest::keys(const QString& text) {
+    for (const QChar c : text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no widget has the focus";
+        QTest::keyClick(focus, c.toLatin1());
+    }
+}
+
+void WindowsTest::key(Qt::Key k, Qt::KeyboardModifiers modifiers) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no widget has the focus";
+    QTest::keyClick(focus, k, modifiers);
+}
+
+void WindowsTest::clickCell(QTableView* view, int row, int column) {
+    const QRect cell = view->visualRect(view->model()->index(row, column));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void WindowsTest::clickCheckBox(QTableView* view, int row, int column) {
+    // Where the style draws a cell's check box.
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.rect = view->visualRect(view->model()->index(row, column));
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box =
+        view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
 }

@@ -26,6 +26,15 @@ class WindowsTest : public DbTest {
     // The company database's answer to one statement (first column of the first row).
     static QString sql(const QString& statement, const QStringList& params = {});
 
+    // The operator's hands. Makes window the active one, as a click on its title bar does.
+    static void activate(QWidget* window);
+    // Keys typed where the focus is, one by one (an opened cell editor takes the next one).
+    static void keys(const QString& text);
+    static void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A click in the middle of a grid cell, or on its check box.
+    static void clickCell(QTableView* view, int row, int column);
+    static void clickCheckBox(QTableView* view, int row, int column);
+
   protected:
     void SetUp() override;
     void TearDown() override;

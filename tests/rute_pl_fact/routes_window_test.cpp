@@ -2,6 +2,7 @@
 // work-points window (select: read-only, "Selecteaza"), and the menu's three window buttons.
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -199,4 +200,85 @@ TEST_F(RoutesWindowTest, EveryColumnShowsItsHeaderWholeAndAGlnFits) {
                 300 * ui::GridLink::designScale(wKalvoRute->StringGrid1), 1.0);
     EXPECT_NEAR(wKalvoFact->Grid1->columnWidth(5),
                 200 * ui::GridLink::designScale(wKalvoFact->Grid1), 1.0);
+}
+
+TEST_F(RoutesWindowTest, PostWritesWhatTheCellEditorShowsAndCancelDropsIt) {
+    signedIn();
+    click(wMenuKalvo->Button3);
+    activate(wKalvoRute);
+    db::Query& routes = dmKalvo->dsRuta;
+
+    // A new route whose name is still in its cell editor when Post is pressed.
+    click(nav(NavButton::Insert));
+    const int added = routes.currentRow();
+    grid()->setFocus();
+    key(Qt::Key_Home);  // its first cell
+    ASSERT_EQ(grid()->currentIndex(), grid()->model()->index(added, 0));
+    keys("Est");
+    key(Qt::Key_Tab);  // on to the name's cell
+    keys("Ruta Est - Constanta");
+    ASSERT_NE(grid()->viewport()->findChild<QLineEdit*>(), nullptr) << "no cell editor open";
+    click(nav(NavButton::Post));
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+    EXPECT_EQ(routeRow("Est"), "Ruta Est - Constanta|SEDIUL CENTRAL|false");
+    EXPECT_EQ(routes.state(), db::Dataset::State::Browse);
+
+    // An existing name retyped: Post is offered from the first keystroke and stores the new name.
+    const int sud = column(grid(), 0).indexOf("Sud");
+    clickCell(grid(), sud, 1);
+    keys("Ruta Sud noua");
+    EXPECT_EQ(routes.state(), db::Dataset::State::Edit);
+    EXPECT_TRUE(nav(NavButton::Post)->isEnabled());
+    EXPECT_TRUE(nav(NavButton::Cancel)->isEnabled());
+    EXPECT_EQ(routeRow("Sud"), "Ruta Sud - Prahova, Bucuresti|SEDIUL CENTRAL|false");
+    click(nav(NavButton::Post));
+    EXPECT_EQ(routeRow("Sud"), "Ruta Sud noua|SEDIUL CENTRAL|false");
+    EXPECT_EQ(cellText(grid(), sud, 1), "Ruta Sud noua");
+    EXPECT_FALSE(nav(NavButton::Post)->isEnabled());
+
+    // Cancel drops the typed name: not written then, nor when the grid is left later.
+    const int nord = column(grid(), 0).indexOf("Nord");
+    clickCell(grid(), nord, 1);
+    keys("Alt nume");
+    click(nav(NavButton::Cancel));
+    EXPECT_EQ(routes.state(), db::Dataset::State::Browse);
+    EXPECT_EQ(cellText(grid(), nord, 1), "Ruta Nord - Brasov, Sibiu");
+    key(Qt::Key_Return);
+    clickCell(grid(), sud, 0);
+    EXPECT_EQ(routeRow("Nord"), "Ruta Nord - Brasov, Sibiu|SEDIUL CENTRAL|false");
+
+    // Escape in the cell editor drops the edit its keystroke started.
+    const int vest = column(grid(), 0).indexOf("Vest");
+    clickCell(grid(), vest, 1);
+    keys("Alt nume");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(routes.state(), db::Dataset::State::Browse);
+    EXPECT_FALSE(nav(NavButton::Post)->isEnabled());
+    EXPECT_EQ(routeRow("Vest"), "Ruta Vest (desfiintata)|SEDIUL CENTRAL|true");
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
+TEST_F(RoutesWindowTest, AClickOnACheckBoxMakesItsCellCurrent) {
+    signedIn();
+    click(wMenuKalvo->Button3);
+    activate(wKalvoRute);
+    const QStringList keysBefore = column(grid(), 0);
+    const int centru = keysBefore.indexOf("Centru");
+    const int sud = keysBefore.indexOf("Sud");
+    clickCell(grid(), centru, 0);
+    ASSERT_EQ(grid()->currentIndex(), grid()->model()->index(centru, 0));
+
+    clickCheckBox(grid(), sud, 2);
+    EXPECT_EQ(routeRow("Sud"), "Ruta Sud - Prahova, Bucuresti|SEDIUL CENTRAL|true");
+    EXPECT_EQ(grid()->currentIndex(), grid()->model()->index(sud, 2));
+    EXPECT_EQ(dmKalvo->dsRuta.asString("ruta"), "Sud");
+
+    // Space works on that box, not on the cell that was current before.
+    key(Qt::Key_Space);
+    key(Qt::Key_Return);
+    EXPECT_EQ(routeRow("Sud"), "Ruta Sud - Prahova, Bucuresti|SEDIUL CENTRAL|false");
+    EXPECT_EQ(column(grid(), 0), keysBefore);
+    EXPECT_EQ(sql("select string_agg(ruta, ',' order by ruta) from ruta"),
+              "Centru,Drumul lui Ion's,NORD,Nord,Sud,Vest");
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <algorithm>
 
@@ -182,9 +183,11 @@ TEST_F(WorkPointsWindowTest, EditsWriteOnLeavingAndARefusedPostKeepsTheEdit) {
     wKalvoPL->Edit2->setFocus();
     wKalvoPL->Edit2->selectAll();
     type(wKalvoPL->Edit2, "KLV-IS-1");
-    EXPECT_EQ(points().state(), db::Dataset::State::Browse);  // not at each keystroke
-    wKalvoPL->EditRuta->setFocus();                           // leaving the edit writes it
+    // Being edited from the first keystroke (Post offered), the field written only on leaving.
     EXPECT_EQ(points().state(), db::Dataset::State::Edit);
+    EXPECT_TRUE(nav(NavButton::Post)->isEnabled());
+    EXPECT_EQ(points().asString("cod_partener_punct_lucru"), "KLV-018");
+    wKalvoPL->EditRuta->setFocus();  // leaving the edit writes it
     EXPECT_EQ(points().asString("cod_partener_punct_lucru"), "KLV-IS-1");
     EXPECT_EQ(sql("select cod_partener_punct_lucru from partener_punct_lucru where "
                   "partener_punct_lucru = 'KALVO Iasi'"),
@@ -230,4 +233,51 @@ TEST_F(WorkPointsWindowTest, PostWhileTheDatabaseIsDownKeepsTheEditForLater) {
     click(nav(NavButton::Post));
     EXPECT_EQ(script.errors().size(), 1);
     EXPECT_EQ(storedRoute("KALVO Sibiu"), "Centru");
+}
+
+TEST_F(WorkPointsWindowTest, PostWritesTheCodeStillBeingTypedAndCancelDropsIt) {
+    ASSERT_TRUE(selectRow(grid(), 0, "KALVO Sibiu"));
+    script.onModal("wKalvoRute", choose("Sud"));
+    click(wKalvoPL->Button1);
+    activate(wKalvoPL);
+    QTest::mouseClick(wKalvoPL->Edit2, Qt::LeftButton);
+    ASSERT_TRUE(wKalvoPL->Edit2->hasFocus());
+    key(Qt::Key_A, Qt::ControlModifier);
+    keys("KLV-SB-9");
+    click(nav(NavButton::Post));  // the field is not left
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+    EXPECT_EQ(points().state(), db::Dataset::State::Browse);
+    EXPECT_EQ(sql("select cod_partener_punct_lucru || '|' || ruta from partener_punct_lucru "
+                  "where partener_punct_lucru = 'KALVO Sibiu'"),
+              "KLV-SB-9|Sud");
+    EXPECT_EQ(wKalvoPL->Edit2->text(), "KLV-SB-9");
+
+    // Cancel drops what is typed; leaving the field afterwards writes nothing.
+    key(Qt::Key_A, Qt::ControlModifier);
+    keys("KLV-X");
+    EXPECT_TRUE(nav(NavButton::Cancel)->isEnabled());
+    click(nav(NavButton::Cancel));
+    EXPECT_EQ(wKalvoPL->Edit2->text(), "KLV-SB-9");
+    wKalvoPL->EditRuta->setFocus();
+    EXPECT_EQ(points().state(), db::Dataset::State::Browse);
+    click(nav(NavButton::Refresh));
+    EXPECT_EQ(sql("select cod_partener_punct_lucru from partener_punct_lucru "
+                  "where partener_punct_lucru = 'KALVO Sibiu'"),
+              "KLV-SB-9");
+    EXPECT_EQ(wKalvoPL->Edit2->text(), "KLV-SB-9");
+
+    // A code typed before the route button belongs to the row the chosen route goes into.
+    wKalvoPL->Edit2->setFocus();
+    key(Qt::Key_A, Qt::ControlModifier);
+    keys("KLV-SB-10");
+    script.onModal("wKalvoRute", choose("Centru"));
+    click(wKalvoPL->Button1);
+    activate(wKalvoPL);
+    EXPECT_EQ(wKalvoPL->Edit2->text(), "KLV-SB-10");
+    EXPECT_EQ(wKalvoPL->EditRuta->text(), "Centru");
+    click(nav(NavButton::Post));
+    EXPECT_EQ(sql("select cod_partener_punct_lucru || '|' || ruta from partener_punct_lucru "
+                  "where partener_punct_lucru = 'KALVO Sibiu'"),
+              "KLV-SB-10|Centru");
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }

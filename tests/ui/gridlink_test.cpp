@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include "platform/ui/CellText.h"
+#include "platform/ui/OpenEdits.h"
 #include "tests/support/ModalScript.h"
 #include "tests/ui/MemRoutes.h"
 
@@ -36,6 +38,12 @@ class GridLinkTest : public testing::Test {
     int selectedRow() const {
         const auto rows = view.selectionModel()->selectedRows();
         return rows.size() == 1 ? rows[0].row() : -1;
+    }
+    // The cell editor open now (closed ones wait hidden for their deletion).
+    QLineEdit* openEditor() const {
+        for (QLineEdit* e : view.viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
     }
     // Clicks a cell as the operator does.
     void click(int row, int column) {
@@ -201,6 +209,56 @@ TEST_F(GridLinkTest, ARefusedPostKeepsTheRowAndTheSelection) {
     EXPECT_EQ(table->currentRow(), 4);
     EXPECT_EQ(selectedRow(), 4);
     EXPECT_EQ(table->state(), db::Dataset::State::Insert);
+}
+
+TEST_F(GridLinkTest, ACommandEndsTheOpenCellEditFirst) {
+    struct Case {
+        const char* name;
+        int column;
+        const char* typed;
+        bool commit;  // else discard
+        bool accepted;
+        QString stored;  // the cell's text in the row afterwards
+    };
+    const Case cases[] = {
+        {"commit", 1, "Ruta noua", true, true, "Ruta noua"},
+        {"discard", 1, "Ruta noua", false, true, "Ruta Nord"},
+        {"refused", 3, "doisprezece", true, false, "1000000.25"},
+    };
+    QApplication::setActiveWindow(&view);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table->cancel();
+        table->setCurrentRow(1);
+        table->setValue("den_ruta", "Ruta Nord");
+        table->post();
+        script.clearShown();
+        view.setFocus();
+        view.setCurrentIndex(view.model()->index(1, c.column));
+        QTest::keyClick(&view, c.typed[0]);  // the first key opens the editor
+        QLineEdit* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, c.typed + 1);
+        // Being edited from the first keystroke on; nothing written yet.
+        EXPECT_EQ(table->state(), db::Dataset::State::Edit);
+        bool ok = true;
+        if (c.commit)
+            ok = ui::commitOpenEdits(table.get());
+        else
+            ui::discardOpenEdits(table.get());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ok, c.accepted);
+        EXPECT_EQ(table->state(), db::Dataset::State::Browse);
+        EXPECT_EQ(cell(1, c.column), c.stored);
+        // A refused text stays in its open editor for the operator to correct.
+        QLineEdit* left = openEditor();
+        EXPECT_EQ(left != nullptr, !c.accepted);
+        if (left) {
+            EXPECT_EQ(left->text(), c.typed);
+        }
+        EXPECT_EQ(script.errors().size(), c.accepted ? 0 : 1);
+        if (left) ui::discardOpenEdits(table.get());
+    }
 }
 
 TEST_F(GridLinkTest, TypingNeverMovesTheCurrentRow) {
