@@ -1,9 +1,7 @@
 #include "filter/u_mFilterDs.h"
 
 #include <QAbstractButton>
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +15,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/Filter.h"
 #include "platform/db/Locale.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/GridLink.h"
 #include "platform/ui/Style.h"
@@ -49,6 +48,7 @@ QPushButton* smallButton(const QString& text, const QString& name, QWidget* pare
 TmFilterDs::TmFilterDs(QWidget* parent) : ui::Form(QStringLiteral("mFilterDs"), parent) {
     setWindowTitle(QStringLiteral("Form1"));
     setClientSize(492, 56);
+    setEscapeKey(EscapeKey::Closes);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Filter by"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -68,10 +68,8 @@ TmFilterDs::TmFilterDs(QWidget* parent) : ui::Form(QStringLiteral("mFilterDs"), 
     ButtonFalse = new QPushButton(QStringLiteral("False"), GroupBox1);
     ButtonFalse->setObjectName(QStringLiteral("ButtonFalse"));
 
-    DateEditFilter = new QDateEdit(GroupBox1);
-    DateEditFilter->setObjectName(QStringLiteral("DateEditFilter"));
-    DateEditFilter->setCalendarPopup(true);
-    DateEditFilter->setDisplayFormat(db::locale::shortDateFormat());
+    // The windows' own date field: a date is typed as the period fields take it, or picked.
+    DateEditFilter = ui::dateField(GroupBox1, "DateEditFilter", "Filter by");
     DateEditFilter->setDate(QDate::currentDate());
 
     ButtonIsNull =
@@ -135,8 +133,11 @@ TmFilterDs::TmFilterDs(QWidget* parent) : ui::Form(QStringLiteral("mFilterDs"), 
     ui::onClick(ButtonIsNull, [this] { ButtonIsNullClick(); });
     ui::onClick(ButtonIsNotNull, [this] { ButtonIsNotNullClick(); });
     ui::onClick(ButtonFilterClear, [this] { ButtonFilterClearClick(); });
-    // The picker's calendar is a popup of its own; its hiding is the picker closing.
-    DateEditFilter->calendarWidget()->window()->installEventFilter(this);
+    // The picker closing on a day, or a whole date typed and confirmed (Enter, or leaving it).
+    ui::connectGuarded(DateEditFilter, &ui::DateEdit::calendarClosed, this,
+                       [this] { DateEditFilterClosePicker(); });
+    ui::connectGuarded(DateEditFilter, &ui::DateEdit::dateTyped, this,
+                       [this] { DateEditFilterClosePicker(); });
 }
 
 QString TmFilterDs::callerKey(const QObject* button) {
@@ -173,13 +174,6 @@ bool TmFilterDs::event(QEvent* e) {
             break;
     }
     return ui::Form::event(e);
-}
-
-bool TmFilterDs::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::Hide && DateEditFilter->calendarWidget() &&
-        watched == DateEditFilter->calendarWidget()->window())
-        ui::guard([this] { DateEditFilterClosePicker(); });
-    return ui::Form::eventFilter(watched, e);
 }
 
 db::Dataset& TmFilterDs::dataset() const {
@@ -277,7 +271,8 @@ void TmFilterDs::ComboBoxFilterChange() {
             EditFilter->hide();
             ButtonTrue->hide();
             ButtonFalse->hide();
-            DateEditFilter->setDisplayFormat(db::locale::shortDateFormat());
+            // Its messages name the column ("data_doc: '12.06' is not a valid date").
+            DateEditFilter->setCaption(column());
             // A null value (or no row) leaves the picker on today rather than on no date.
             const QDate day = d.isEmpty() || d.isNull(column())
                                   ? QDate::currentDate()
@@ -295,7 +290,6 @@ void TmFilterDs::ComboBoxFilterChange() {
             EditFilter->show();
             break;
     }
-    DateEditFilter->calendarWidget()->window()->installEventFilter(this);
 }
 
 void TmFilterDs::EditFilterChangeTracking() {
@@ -332,6 +326,8 @@ void TmFilterDs::ButtonIsNotNullClick() {
 
 void TmFilterDs::DateEditFilterClosePicker() {
     if (ComboBoxFilter->currentIndex() < 0 || DateEditFilter->isHidden()) return;
+    // A calendar dismissed over a half-typed date has no day to filter by.
+    if (!DateEditFilter->hasDate()) return;
     filterOn(column() + QStringLiteral(" = ") +
              db::quoteFilterValue(db::locale::formatDate(DateEditFilter->date())));
 }

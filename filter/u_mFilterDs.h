@@ -4,7 +4,7 @@
 //
 // A caller sets the caption, b, lk and LabelFilter, then shows the dialog (show() also brings
 // an open dialog to the front). The dialog sets only the client-side filter of the caller's
-// dataset and the text of the caller's label; the grid follows the dataset.
+// dataset and the text of the caller's label; the grid follows the dataset. Escape closes it.
 
 #include <QPointer>
 
@@ -13,7 +13,6 @@
 
 class QAbstractButton;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -23,8 +22,9 @@ namespace db {
 class Dataset;
 }
 namespace ui {
+class DateEdit;
 class GridLink;
-}
+}  // namespace ui
 
 class TmFilterDs : public ui::Form {
     Q_OBJECT
@@ -41,7 +41,7 @@ class TmFilterDs : public ui::Form {
     QLineEdit* EditFilter;
     QPushButton* ButtonTrue;
     QPushButton* ButtonFalse;
-    QDateEdit* DateEditFilter;
+    ui::DateEdit* DateEditFilter;  // typed ("20.06.2024") or picked from its calendar
     QPushButton* ButtonIsNull;
     QPushButton* ButtonIsNotNull;
     QPushButton* ButtonFilterClear;
@@ -57,7 +57,6 @@ class TmFilterDs : public ui::Form {
 
   protected:
     bool event(QEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
     void FormActivate();

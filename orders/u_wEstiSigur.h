@@ -1,6 +1,6 @@
 #pragma once
 // The confirmation dialog "Sigur ?": shown modally by the commands that must not run by
-// accident; they go on only when it closes with OK.
+// accident; they go on only when it closes with OK. It opens centred on the window that asks.
 
 #include "platform/ui/Form.h"
 
@@ -16,8 +16,11 @@ class TwEstiSigur : public ui::Form {
     QPushButton* ButtonCancel;
     QPushButton* ButtonOK;
 
-    // Shows the dialog modally (through the modal runner); true only when it closed with OK.
+    // Shows the dialog modally (through the modal runner), centred on the active window; true
+    // only when it closed with OK.
     bool confirmed();
+    // Places the dialog over the middle of owner, inside owner's screen.
+    void centreOn(const QWidget* owner);
 
   protected:
     void FormShow() override;

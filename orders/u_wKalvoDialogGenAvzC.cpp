@@ -42,6 +42,7 @@ TwKalvoDialogGenAvzC::TwKalvoDialogGenAvzC(QWidget* parent)
         ui::named(new QPushButton(QStringLiteral("Genereaza avize"), Layout1), "ButtonGenAvzC");
     ButtonCancel = ui::named(new QPushButton(QStringLiteral("Cancel"), Layout1), "ButtonCancel");
     ui::setButtonModalResult(ButtonCancel, ui::ModalResult::Cancel);
+    setEscapeKey(EscapeKey::Closes);
     Edit1 = edit(Layout1, "Edit1", "Delegat Nume");
     Edit2 = edit(Layout1, "Edit2", "Transport Mijloc");
     Edit3 = edit(Layout1, "Edit3", "Transport Nr");
@@ -103,6 +104,8 @@ void TwKalvoDialogGenAvzC::FormShow() {
     bindGrid();
     LabelForma->setText(QStringLiteral("Genereaza avize pentru ruta ") + pRuta);
     for (QLineEdit* e : {Edit1, Edit2, Edit3}) e->clear();
+    // The first keystrokes go to the delegate's name.
+    Edit1->setFocus();
     // The delegates of an earlier route must not be offered for this one.
     if (dmKalvo) dmKalvo->dsDelegatiRuta.close();
 }

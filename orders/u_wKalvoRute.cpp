@@ -31,6 +31,10 @@ TwKalvoRute::TwKalvoRute(QWidget* parent) : ui::Form(QStringLiteral("wKalvoRute"
     ButtonSelecteaza = new QPushButton(QStringLiteral("Selecteaza"), Layout1);
     ButtonSelecteaza->setObjectName(QStringLiteral("ButtonSelecteaza"));
     ui::setButtonModalResult(ButtonSelecteaza, ui::ModalResult::Ok);
+    // Select mode: Enter chooses the current route, Escape is the close box. In browse mode the
+    // button is hidden and the window is not modal, so neither key does anything here.
+    setDefaultButton(ButtonSelecteaza);
+    setEscapeKey(EscapeKey::ClosesWhenModal);
     top->addWidget(Label1);
     top->addSpacing(16);
     top->addWidget(BindNavigator1);

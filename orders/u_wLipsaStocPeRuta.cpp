@@ -1,7 +1,6 @@
 #include "orders/u_wLipsaStocPeRuta.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -42,9 +41,9 @@ TwLipsaStocPeRuta::TwLipsaStocPeRuta(QWidget* parent)
                                       "ButtonMergiMaiDeparte");
     ui::setButtonModalResult(ButtonCancel, ui::ModalResult::Cancel);
     ui::setButtonModalResult(ButtonMergiMaiDeparte, ui::ModalResult::Ok);
-    // Enter cancels: going on must be chosen. A plain window has no default button of its
-    // own (keyPressEvent presses it); the flag only draws the button as the default.
-    ButtonCancel->setDefault(true);
+    // Enter and Escape cancel: going on must be chosen.
+    setDefaultButton(ButtonCancel);
+    setEscapeKey(EscapeKey::Closes);
     auto* bottom = new QHBoxLayout(Layout3);
     bottom->setContentsMargins(6, 6, 6, 6);
     bottom->addStretch();
@@ -78,6 +77,8 @@ void TwLipsaStocPeRuta::bindGrid() {
 }
 
 void TwLipsaStocPeRuta::FormShow() {
+    // Each showing starts on "Cancel", whatever was pressed at the last one.
+    ButtonCancel->setFocus();
     if (!loadedForShowing_) loadShortage();
     loadedForShowing_ = false;
 }
@@ -106,16 +107,6 @@ void TwLipsaStocPeRuta::loadShortage() {
                                   : QStringLiteral("Lipsa stoc la codDepartament = ")) +
                     pCodPartenerDepartament + QStringLiteral(", ruta = ") + pRuta);
     loadedForShowing_ = true;
-}
-
-void TwLipsaStocPeRuta::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (!enter || mods != Qt::NoModifier) return ui::Form::keyPressEvent(event);
-    // A focused button takes Enter itself; otherwise the default button does.
-    auto* focused = qobject_cast<QPushButton*>(focusWidget());
-    QPushButton* target = focused ? focused : ButtonCancel;
-    if (target->isVisible() && target->isEnabled()) target->click();
 }
 
 // The button's modal result closes the window with OK; nothing else to do.

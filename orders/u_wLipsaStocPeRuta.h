@@ -8,7 +8,6 @@
 
 #include "platform/ui/Form.h"
 
-class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -51,8 +50,6 @@ class TwLipsaStocPeRuta : public ui::Form {
 
   protected:
     void FormShow() override;
-    // Enter that no control takes presses the window's default button, "Cancel".
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void bindGrid();

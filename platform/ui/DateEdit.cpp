@@ -89,8 +89,11 @@ void DateEdit::setDate(const QDate& d) {
 
 void DateEdit::typedDateDone() {
     // A whole date is shown in the short format; anything else stays as the operator typed it.
+    const bool typed = isModified();
     const QDate d = parse(text());
-    if (d.isValid()) setDate(d);
+    if (!d.isValid()) return;
+    setDate(d);  // clears the modified flag: leaving the box again is no new entry
+    if (typed) emit dateTyped(d);
 }
 
 void DateEdit::mousePressEvent(QMouseEvent* event) {
@@ -121,9 +124,11 @@ void DateEdit::showCalendar() {
     if (!calendar_) {
         calendar_ = new QCalendarWidget(this);
         calendar_->setWindowFlags(Qt::Popup);
+        calendar_->installEventFilter(this);
         connect(calendar_, &QCalendarWidget::clicked, this, [this](const QDate& d) {
-            calendar_->hide();
+            // The date first: whoever hears the calendar close reads the picked day.
             setDate(d);
+            calendar_->hide();
             setFocus();
         });
         connect(calendar_, &QCalendarWidget::activated, calendar_, &QCalendarWidget::clicked);
@@ -132,6 +137,11 @@ void DateEdit::showCalendar() {
     calendar_->setSelectedDate(d.isValid() ? d : QDate::currentDate());
     calendar_->move(mapToGlobal(QPoint(0, height())));
     calendar_->show();
+}
+
+bool DateEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == calendar_ && event->type() == QEvent::Hide) emit calendarClosed();
+    return QLineEdit::eventFilter(watched, event);
 }
 
 QSize DateEdit::fitDate(QSize size) const {

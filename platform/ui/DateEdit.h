@@ -40,15 +40,23 @@ class DateEdit : public QLineEdit {
 
     // Opens the calendar under the box (also Alt+Down or F4).
     void showCalendar();
+    // The calendar popup; none until it was first opened.
+    QCalendarWidget* calendarWidget() const { return calendar_; }
 
   signals:
     // A new date was set, picked or typed whole (when the operator leaves the box).
     void dateChanged(const QDate& date);
+    // The operator typed a whole date and confirmed it (Enter, or leaving the box), changed or
+    // not; half-typed text gives no signal.
+    void dateTyped(const QDate& date);
+    // The calendar popup closed, on a picked date or dismissed.
+    void calendarClosed();
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void typedDateDone();

@@ -1,9 +1,12 @@
 #include "platform/ui/Form.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QShowEvent>
 
 #include "platform/ui/ErrorBox.h"
+#include "platform/ui/Modal.h"
 
 namespace ui {
 
@@ -29,6 +32,43 @@ void Form::showEvent(QShowEvent* event) {
 void Form::closeEvent(QCloseEvent* event) {
     guard([this] { FormClose(); });
     event->accept();
+}
+
+void Form::setDefaultButton(QPushButton* button) {
+    if (defaultButton_) defaultButton_->setDefault(false);
+    defaultButton_ = button;
+    // A default button takes Enter itself while it has the focus.
+    if (button) button->setDefault(true);
+}
+
+QPushButton* Form::defaultButton() const { return defaultButton_.data(); }
+
+void Form::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier) return QWidget::keyPressEvent(event);
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            // Here only when no control took it: a plain window's push buttons leave Enter to it.
+            auto* focused = qobject_cast<QPushButton*>(focusWidget());
+            QPushButton* target = focused ? focused : defaultButton_.data();
+            if (target && target->isVisible() && target->isEnabled()) {
+                target->click();
+                return;
+            }
+            break;
+        }
+        case Qt::Key_Escape:
+            if (escape_ == EscapeKey::Closes ||
+                (escape_ == EscapeKey::ClosesWhenModal && isShownModally(this))) {
+                close();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace ui

@@ -3,8 +3,15 @@
 // FormShow runs each time the window is shown by the program, FormClose when it is closed; both
 // inside the guard. Closing a window only hides it (the main window's closing ends the program,
 // see the program block).
+//
+// Keys of a dialog: Enter that no control takes presses the focused push button, or else the
+// window's default button; Escape that no control takes closes the window as its close box does,
+// when the window asks for it (a closed modal window ends with Cancel).
 
+#include <QPointer>
 #include <QWidget>
+
+class QPushButton;
 
 namespace ui {
 
@@ -20,12 +27,26 @@ class Form : public QWidget {
     void setStayOnTop(bool on);
     bool stayOnTop() const;
 
+    // The button Enter presses when the focus is on no push button (only while it is shown and
+    // enabled). Also drawn as the default.
+    void setDefaultButton(QPushButton* button);
+    QPushButton* defaultButton() const;
+
+    enum class EscapeKey { Ignored, Closes, ClosesWhenModal };
+    void setEscapeKey(EscapeKey escape) { escape_ = escape; }
+    EscapeKey escapeKey() const { return escape_; }
+
   protected:
     virtual void FormShow() {}
     virtual void FormClose() {}
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    QPointer<QPushButton> defaultButton_;
+    EscapeKey escape_ = EscapeKey::Ignored;
 };
 
 // Gives a child its component name (what tests and the filter dialog's caller key find it by).

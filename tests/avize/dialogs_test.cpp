@@ -1,15 +1,18 @@
 // The delivery-notes dialog on its own: the all-or-none rule of its three fields, the
-// delegates seen on the route, and what each showing resets.
+// delegates seen on the route, and what each showing resets; it, the stock window and the
+// confirmation "Sigur ?" as the keyboard drives them.
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
+#include "orders/u_wEstiSigur.h"
 #include "orders/u_wKalvoDialogGenAvzC.h"
 #include "orders/u_wLipsaStocPeRuta.h"
 #include "platform/ui/Modal.h"
@@ -161,6 +164,10 @@ TEST_F(DialogGenAvzCTest, EnterInTheStockWindowPressesTheFocusedOrTheDefaultButt
         {"Enter on \"Mergi mai departe\"",
          [] { return static_cast<QWidget*>(wLipsaStocPeRuta->ButtonMergiMaiDeparte); },
          Qt::Key_Return, ui::ModalResult::Ok},
+        {"Escape in the grid", grid, Qt::Key_Escape, ui::ModalResult::Cancel},
+        {"Escape on \"Mergi mai departe\"",
+         [] { return static_cast<QWidget*>(wLipsaStocPeRuta->ButtonMergiMaiDeparte); },
+         Qt::Key_Escape, ui::ModalResult::Cancel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,5 +182,130 @@ TEST_F(DialogGenAvzCTest, EnterInTheStockWindowPressesTheFocusedOrTheDefaultButt
         });
         EXPECT_EQ(ui::modal().showModal(wLipsaStocPeRuta), c.result);
         EXPECT_TRUE(closed);
+    }
+}
+
+namespace {
+
+// The dialog as the operator meets it: shown and active, keys typed where its focus is.
+void activate(QWidget* w) {
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
+void keyAtFocus(QWidget* w, Qt::Key key) {
+    QWidget* focus = w->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key);
+}
+
+}  // namespace
+
+TEST_F(DialogGenAvzCTest, TheStockWindowStartsEveryShowingOnCancel) {
+    struct Showing {
+        const char* name;
+        std::function<void(QWidget*)> act;
+        ui::ModalResult result;
+    };
+    const std::vector<Showing> showings{
+        {"\"Mergi mai departe\" clicked",
+         [](QWidget*) { click(wLipsaStocPeRuta->ButtonMergiMaiDeparte); }, ui::ModalResult::Ok},
+        {"Enter", [](QWidget* w) { keyAtFocus(w, Qt::Key_Return); }, ui::ModalResult::Cancel},
+        {"Tab to \"Mergi mai departe\", Enter",
+         [](QWidget* w) {
+             keyAtFocus(w, Qt::Key_Tab);
+             ASSERT_EQ(w->focusWidget(), wLipsaStocPeRuta->ButtonMergiMaiDeparte);
+             keyAtFocus(w, Qt::Key_Return);
+         },
+         ui::ModalResult::Ok},
+        {"Escape", [](QWidget* w) { keyAtFocus(w, Qt::Key_Escape); }, ui::ModalResult::Cancel},
+        {"keypad Enter", [](QWidget* w) { keyAtFocus(w, Qt::Key_Enter); }, ui::ModalResult::Cancel},
+    };
+    for (const Showing& s : showings) {
+        SCOPED_TRACE(s.name);
+        QWidget* startFocus = nullptr;
+        bool closed = false;
+        probe.onModal("wLipsaStocPeRuta", [&](QWidget* w) {
+            activate(w);
+            startFocus = w->focusWidget();
+            s.act(w);
+            closed = !w->isVisible();
+            if (!closed) w->close();
+            return ui::ModalResult::None;
+        });
+        EXPECT_EQ(ui::modal().showModal(wLipsaStocPeRuta), s.result);
+        EXPECT_EQ(startFocus, wLipsaStocPeRuta->ButtonCancel);
+        EXPECT_TRUE(closed);
+    }
+    EXPECT_TRUE(probe.errors().isEmpty()) << probe.errors().join('\n').toStdString();
+}
+
+TEST_F(DialogGenAvzCTest, TheDelegateDialogTakesTypingAtOnceAndEscapeCancels) {
+    for (int showing = 0; showing < 2; ++showing) {
+        SCOPED_TRACE(showing);
+        probe.onModal("wKalvoDialogGenAvzC", [&](QWidget* w) {
+            activate(w);
+            EXPECT_EQ(w->focusWidget(), dialog().Edit1);
+            for (const char c : std::string("Ion")) QTest::keyClick(w->focusWidget(), c);
+            EXPECT_EQ(dialog().Edit1->text(), "Ion");
+            // The focus elsewhere when the dialog goes: the next showing still starts on Edit1.
+            dialog().Edit3->setFocus();
+            keyAtFocus(w, Qt::Key_Escape);
+            EXPECT_FALSE(w->isVisible());
+            return ui::ModalResult::None;
+        });
+        EXPECT_EQ(ui::modal().showModal(wKalvoDialogGenAvzC), ui::ModalResult::Cancel);
+    }
+    // Escape stores nothing: only "Genereaza avize" does.
+    EXPECT_EQ(dialog().pDelegatNume, "");
+    EXPECT_TRUE(probe.errors().isEmpty()) << probe.errors().join('\n').toStdString();
+}
+
+TEST_F(DialogGenAvzCTest, SigurOpensOverTheWindowThatAsksAndAnswersTheKeys) {
+    const QRect screen = wCmdCKalvo->screen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QRect owner;  // where the asking window stands
+        std::function<void(QWidget*)> act;
+        bool ok;
+    };
+    const QRect middle(screen.left() + 40, screen.top() + 30, 500, 400);
+    const QRect corner(screen.right() - 200, screen.bottom() - 100, 500, 400);
+    const std::vector<Case> cases{
+        {"Enter on Cancel", middle, [](QWidget* w) { keyAtFocus(w, Qt::Key_Return); }, false},
+        {"Tab to OK, Enter", middle,
+         [](QWidget* w) {
+             keyAtFocus(w, Qt::Key_Tab);
+             ASSERT_EQ(w->focusWidget(), wEstiSigur->ButtonOK);
+             keyAtFocus(w, Qt::Key_Return);
+         },
+         true},
+        {"Escape", corner, [](QWidget* w) { keyAtFocus(w, Qt::Key_Escape); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wCmdCKalvo->setGeometry(c.owner);
+        activate(wCmdCKalvo);
+        QRect shownAt;
+        QWidget* startFocus = nullptr;
+        bool closed = false;
+        probe.onModal("wEstiSigur", [&](QWidget* w) {
+            shownAt = w->frameGeometry();
+            activate(w);
+            startFocus = w->focusWidget();
+            c.act(w);
+            closed = !w->isVisible();
+            if (!closed) w->close();
+            return ui::ModalResult::None;
+        });
+        EXPECT_EQ(wEstiSigur->confirmed(), c.ok);
+        EXPECT_EQ(startFocus, wEstiSigur->ButtonCancel);
+        EXPECT_TRUE(closed);
+        // Over the middle of the asking window, as far as the screen lets it.
+        EXPECT_TRUE(screen.contains(shownAt)) << shownAt.x() << "," << shownAt.y();
+        if (c.owner == middle) {  // to within a window frame's width
+            EXPECT_LE((shownAt.center() - wCmdCKalvo->frameGeometry().center()).manhattanLength(),
+                      6);
+        }
     }
 }

@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "orders/u_wKalvoFact.h"
@@ -148,11 +148,15 @@ void FilterDialogTest::choose(const QString& column) {
 }
 
 void FilterDialogTest::pick(const QDate& day) {
-    QDateEdit* edit = mFilterDs->DateEditFilter;
+    ui::DateEdit* edit = mFilterDs->DateEditFilter;
     // A click on the drop-down arrow at the right end opens the calendar.
-    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 6, edit->height() / 2));
+    QToolButton* arrow = nullptr;
+    for (QToolButton* b : edit->findChildren<QToolButton*>())
+        if (b->isVisible()) arrow = b;
+    ASSERT_NE(arrow, nullptr) << "the date field has no calendar button";
+    QTest::mouseClick(arrow, Qt::LeftButton);
     QCalendarWidget* calendar = edit->calendarWidget();
-    ASSERT_TRUE(calendar->window()->isVisible()) << "the calendar did not open";
+    ASSERT_TRUE(calendar && calendar->isVisible()) << "the calendar did not open";
     calendar->setSelectedDate(day);
     QWidget* days = calendar->focusProxy() ? calendar->focusProxy() : calendar;
     QTest::keyClick(days, Qt::Key_Return);

@@ -11,6 +11,7 @@
 
 #include "filter/u_mFilterDs.h"
 #include "platform/db/MemTable.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/GridLink.h"
 #include "tests/support/ModalScript.h"

@@ -1,14 +1,15 @@
 // The filter dialog driven as the operator drives it: the caller's "Filter" button, typing into
 // the text box, the buttons, the date picker, leaving and coming back.
 
+#include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <functional>
 
 #include "tests/filter_dialog/FilterCallers.h"
 
@@ -400,4 +401,67 @@ TEST_F(FilterDialogTest, AColumnMissingFromTheDatasetIsAClearError) {
     EXPECT_TRUE(mFilterDs->isVisible());
     EXPECT_EQ(invoices->filter(), "nr_doc like '5001%'");
     EXPECT_EQ(odd.shown(0), QStringList{"5001"});
+}
+
+TEST_F(FilterDialogTest, ADateIsTypedAsInThePeriodFieldsAndEscapeCloses) {
+    click(caller->ButtonFilter);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mFilterDs));
+    ui::DateEdit* date = mFilterDs->DateEditFilter;
+    ASSERT_TRUE(date->isVisible());  // data_doc
+    QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(date->width() / 3, date->height() / 2));
+    ASSERT_TRUE(date->hasFocus());
+    struct Step {
+        std::function<void()> keys;
+        QString filter;  // the dataset's filter afterwards
+        QStringList shown;
+    };
+    const auto typed = [date](const char* text) {
+        return [date, text] {
+            QTest::keyClicks(date, text);
+            QTest::keyClick(date, Qt::Key_Return);
+        };
+    };
+    const std::vector<Step> steps{
+        // The click selected the date: typing replaces it.
+        {typed("12.06.2024"), "data_doc = '12.06.2024'", {"5004", "5005"}},
+        {[date] {
+             for (int i = 0; i < 4; ++i) QTest::keyClick(date, Qt::Key_Backspace);
+             QTest::keyClicks(date, "2023");
+             QTest::keyClick(date, Qt::Key_Return);
+         },
+         "data_doc = '12.06.2023'",
+         {}},
+        {[date] {
+             QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(date, "03062024");
+             QTest::keyClick(date, Qt::Key_Return);
+         },
+         "data_doc = '03.06.2024'",
+         {"5001"}},
+        // Half typed: nothing filtered, the text kept as typed.
+        {[date] {
+             QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(date, "20.06.");
+             QTest::keyClick(date, Qt::Key_Return);
+             EXPECT_EQ(date->text(), "20.06.");
+         },
+         "data_doc = '03.06.2024'",
+         {"5001"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.filter.toStdString());
+        s.keys();
+        EXPECT_EQ(invoices->filter(), s.filter);
+        EXPECT_TRUE(invoices->filtered());
+        EXPECT_EQ(numbers(), s.shown);
+        EXPECT_EQ(caller->LabelFilterF->text(), s.filter);
+    }
+    EXPECT_TRUE(script->errors().isEmpty()) << script->errors().join('\n').toStdString();
+
+    // Escape closes the dialog, which remembers what it showed, as its close box does.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(mFilterDs->isVisible());
+    ASSERT_TRUE(mFilterDs->FDMemTable1.locate("lant", "ButtonFilterLayout1wFacturiProba"));
+    EXPECT_EQ(mFilterDs->FDMemTable1.asString("filtru"), "data_doc = '03.06.2024'");
+    EXPECT_TRUE(invoices->filtered());
 }

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 
 #include "app/u_wMenuKalvo.h"
 #include "connection/u_dmCon.h"
@@ -279,5 +280,63 @@ TEST_F(WorkPointsWindowTest, PostWritesTheCodeStillBeingTypedAndCancelDropsIt) {
     EXPECT_EQ(sql("select cod_partener_punct_lucru || '|' || ruta from partener_punct_lucru "
                   "where partener_punct_lucru = 'KALVO Sibiu'"),
               "KLV-SB-10|Centru");
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
+TEST_F(WorkPointsWindowTest, TheRoutesListAnswersEnterEscapeAndTabInSelectMode) {
+    struct Case {
+        const char* name;
+        std::function<void()> keysInList;  // with the route Sud clicked
+        QString route;                     // the work point's route afterwards (edit mode)
+    };
+    const std::vector<Case> cases{
+        {"Enter chooses", [] { key(Qt::Key_Return); }, "Sud"},
+        {"Tab leaves the list, the route stays; Enter on Selecteaza",
+         [] {
+             key(Qt::Key_Tab);
+             EXPECT_EQ(dmKalvo->dsRuta.asString("ruta"), "Sud");
+             EXPECT_EQ(QApplication::focusWidget(), wKalvoRute->ButtonSelecteaza);
+             key(Qt::Key_Return);
+         },
+         "Sud"},
+        {"Down, Enter",
+         [] {
+             key(Qt::Key_Down);
+             key(Qt::Key_Return);
+         },
+         "Vest"},
+        {"Escape closes as the close box does", [] { key(Qt::Key_Escape); }, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        click(nav(NavButton::Cancel));
+        ASSERT_TRUE(selectRow(grid(), 0, "KALVO Turda"));
+        bool closed = false;
+        script.onModal("wKalvoRute", [&](QWidget* w) {
+            activate(w);
+            const int sud = column(wKalvoRute->StringGrid1, 0).indexOf("Sud");
+            clickCell(wKalvoRute->StringGrid1, sud, 1);
+            c.keysInList();
+            closed = !w->isVisible();
+            if (!closed) w->close();
+            return ui::ModalResult::None;
+        });
+        click(wKalvoPL->Button1);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(points().state(),
+                  c.route.isNull() ? db::Dataset::State::Browse : db::Dataset::State::Edit);
+        EXPECT_EQ(wKalvoPL->EditRuta->text(), c.route.isNull() ? "Drumul lui Ion's" : c.route);
+    }
+    EXPECT_EQ(storedRoute("KALVO Turda"), "Drumul lui Ion's");
+
+    // Browse mode: Escape in the list closes nothing, Tab walks the cells to edit them.
+    click(nav(NavButton::Cancel));
+    click(wMenuKalvo->Button3);
+    activate(wKalvoRute);
+    clickCell(wKalvoRute->StringGrid1, 0, 0);
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(wKalvoRute->isVisible());
+    key(Qt::Key_Tab);
+    EXPECT_EQ(wKalvoRute->StringGrid1->currentIndex().column(), 1);
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
