@@ -93,18 +93,37 @@ void AvizeCommands::genereazaAvize() {
     // A snapshot of the full keys: re-reading the list after each note can then neither skip
     // an order nor visit one twice, also when two listed orders share a number.
     const std::vector<TwCmdCKalvo::OrderKey> keys = w_.listedKeys();
+    std::vector<bool> noted(keys.size());  // had its note when the walk began
+    const int fa = ds.fieldIndexOrThrow(kDataAviz);
+    for (size_t i = 0; i < keys.size(); ++i) noted[i] = !ds.valueAt(int(i), fa).isNull();
     int hint = 0;
-    for (const TwCmdCKalvo::OrderKey& key : keys) {
-        const std::optional<int> row = w_.findOrder(key, hint);
+    // A failed re-read leaves the list empty: the orders still to come are then not "gone from
+    // the list"; each reads it again, and one that cannot is reported like any other failure.
+    bool listLost = false;
+    const auto report = [this] {
+        w_.dropSuccessText();
+        ui::showMessage(QStringLiteral("err =") + ui::errorMessage(std::current_exception()));
+    };
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (listLost) {
+            if (noted[i]) continue;
+            try {
+                ds.refresh();
+                listLost = false;
+            } catch (...) {
+                report();
+                continue;
+            }
+        }
+        const std::optional<int> row = w_.findOrder(keys[i], hint);
         if (!row) continue;  // gone from the list meanwhile
         ds.setCurrentRow(*row);
         if (ds.isNull(kDataAviz)) {
             try {
                 genereazaAviz();
             } catch (...) {
-                w_.dropSuccessText();
-                ui::showMessage(QStringLiteral("err =") +
-                                ui::errorMessage(std::current_exception()));
+                report();
+                listLost = ds.isEmpty();
             }
         }
         hint = ds.currentRow() + 1;

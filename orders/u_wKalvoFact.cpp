@@ -215,12 +215,21 @@ void TwKalvoFact::Button1Click() {
         q->setParam(QStringLiteral("pDataSf"), end);
         q->setParam(QStringLiteral("pPartener"), partener);
     }
+    // Both lists are read, whatever the first does: a failed read leaves its list empty, and
+    // neither may go on showing an older period's rows under this one. The box says each
+    // distinct failure once.
+    QStringList failures;
     for (db::Query* q : {&dsKalvoFact, &dsKalvoVanzari}) {
-        if (q->isOpen())
-            q->refresh();
-        else
-            q->open();
+        try {
+            if (q->isOpen())
+                q->refresh();
+            else
+                q->open();
+        } catch (const db::Error& e) {
+            if (!failures.contains(e.message())) failures << e.message();
+        }
     }
+    if (!failures.isEmpty()) throw db::Error(failures.join(QLatin1Char('\n')));
 }
 
 void TwKalvoFact::ButtonFilterClick() {

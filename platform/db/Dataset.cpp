@@ -84,17 +84,27 @@ void Dataset::close() {
 void Dataset::refresh() {
     checkOpen();
     checkBrowse();
+    const int keep = cur_;
+    // The old rows go before the new ones are read: a refresh holds one list at a time, like an
+    // open, and one that fails leaves the list empty, never showing the rows of an older read
+    // as the answer to the new parameters. Views see the empty list while the rows come.
+    store_.reset(defs_);
+    order_.clear();
+    order_.shrink_to_fit();
+    visible_.clear();
+    visible_.shrink_to_fit();
+    cur_ = -1;
+    emit rowsReset();
     RowStore fresh;
     try {
         fetch(fresh);
     } catch (const Error&) {
-        if (isDetail()) showNoRows();
+        showNoRows();
         throw;
     }
     store_ = std::move(fresh);
     order_.resize(store_.rowCount());
     for (int i = 0; i < store_.rowCount(); ++i) order_[i] = i;
-    const int keep = cur_;
     rebuildVisible();
     // The cursor keeps its place in the list, as far as the new rows reach.
     cur_ = visible_.empty() ? -1 : std::clamp(keep, 0, static_cast<int>(visible_.size()) - 1);

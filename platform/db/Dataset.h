@@ -41,7 +41,9 @@ class Dataset : public QObject {
     // Life cycle.
     void open();
     void close();
-    void refresh();  // fetch again; filter, filter flag and case option stay
+    // Fetches again; filter, filter flag and case option stay. The old rows are let go first: a
+    // failed refresh leaves the dataset open and empty.
+    void refresh();
     bool isOpen() const { return state_ != State::Inactive; }
     State state() const { return state_; }
 
@@ -128,8 +130,9 @@ class Dataset : public QObject {
     // A detail: called after its master moved or changed its rows; throws db::Error when it
     // could not follow.
     virtual void followMaster() {}
-    // A detail shows no rows after a failed fetch (never its previous master row's), and a
-    // failed open leaves it open and empty, so the next move of the master fetches it again.
+    // Any dataset shows no rows after a failed refresh. A failed open of a detail leaves it
+    // open and empty (never showing its previous master row's rows), so the next move of the
+    // master fetches it again; any other dataset stays closed.
     virtual bool isDetail() const { return false; }
 
     RowStore& store() { return store_; }

@@ -17,6 +17,7 @@
 #include "connection/u_dmCon.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
+#include "orders/u_wDocPozCmdC.h"
 #include "orders/u_wEstiSigur.h"
 #include "platform/sys/HomePath.h"
 #include "platform/ui/GridLink.h"
@@ -198,11 +199,19 @@ TEST_F(OrderWindowTest, FailedSearchShowsTheErrorAndLeavesTheNumberFieldsAsTheyW
     testenv::configure(dmCon->conVyr, testenv::companyDb());
     click(wCmdCKalvo->ButtonCauta101);
     EXPECT_TRUE(numberFieldsEnabled());
+    ASSERT_FALSE(gridOrderNumbers().isEmpty());
+    // A search that fails on a filled list: no order of the last good read (department 101)
+    // stands as the answer to this one, in the list or in the line windows.
+    click(wCmdCKalvo->Button2);
+    ASSERT_GT(wDocPozCmdC->StringGrid1->model()->rowCount(), 0);
     dmCon->conVyr.database = "nu_exista_baza";
     click(wCmdCKalvo->ButtonCauta102);
     EXPECT_EQ(script.errors().size(), 2);
     EXPECT_TRUE(numberFieldsEnabled());
-    EXPECT_EQ(gridOrderNumbers(), expectedOrders("101"));
+    EXPECT_EQ(gridOrderNumbers(), QStringList());
+    EXPECT_EQ(dmKalvo->dsDocKalvo.recordCount(), 0);
+    EXPECT_EQ(wDocPozCmdC->StringGrid1->model()->rowCount(), 0);
+    wDocPozCmdC->close();
 }
 
 TEST_F(OrderWindowTest, NumberFieldsFollowTheListWhenTheWindowIsShownAgain) {

@@ -202,11 +202,17 @@ TEST_F(InvoicesWindowTest, AReloadKeepsTheDialogsFilterAndItsLabel) {
 TEST_F(InvoicesWindowTest, DatabaseDownAtCautaShowsTheMessageAndTheWindowStaysUsable) {
     click(wKalvoFact->Button1);
     ASSERT_EQ(invoices()->model()->rowCount(), 4);
+    ASSERT_FALSE(totalsShown().isEmpty());
     const int port = dmCon->conVyr.port;
     dmCon->conVyr.port = 1;  // nothing listens there
+    // Another period, which cannot be read: neither list goes on showing the last one's rows
+    // as its answer.
+    setPeriod(previousMonth().addMonths(-1), previousMonth().addDays(-1));
     click(wKalvoFact->Button1);
     ASSERT_EQ(script.errors().size(), 1);
     EXPECT_FALSE(script.errors().first().isEmpty());
+    EXPECT_EQ(invoices()->model()->rowCount(), 0);
+    EXPECT_EQ(totalsShown(), QStringList());
     dmCon->conVyr.port = port;
     setPeriod(previousMonth().addDays(2), previousMonth().addDays(2));
     click(wKalvoFact->Button1);
