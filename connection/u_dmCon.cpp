@@ -19,9 +19,12 @@ void defineConnection(db::Connection& c, const QString& server, int port, const 
     c.password = sys::setting(QStringLiteral("db/vyr_password"));
     c.sslMode = TdmCon::defaultSslMode();
     c.connectTimeout = 15;
+    c.linkTimeout = TdmCon::linkTimeout();
 }
 
 }  // namespace
+
+int TdmCon::linkTimeout() { return sys::settingInt(QStringLiteral("db/link_timeout_s"), 30); }
 
 QString TdmCon::defaultSslMode() {
     return sys::setting(QStringLiteral("db/sslmode"), QStringLiteral("prefer"));
@@ -36,6 +39,9 @@ TdmCon::TdmCon(QObject* parent) : QObject(parent) {
         conVyr,
         sys::setting(QStringLiteral("db/placeholder_host"), QStringLiteral("192.168.1.100")), 5432,
         QStringLiteral("vyr1"));
+    // A connect costs a TLS handshake and a password exchange, several round trips to a
+    // company server across a WAN: the statements of one operator's action share one session.
+    conVyr.unit = db::Connection::Unit::Action;
     defineConnection(conVyrMob, directoryHost, directoryPort, QStringLiteral("vyr_mob"));
     defineConnection(conVyrGen, directoryHost, directoryPort, QStringLiteral("vyr_gen"));
 

@@ -14,7 +14,8 @@ class TdmCon : public QObject {
   public:
     explicit TdmCon(QObject* parent = nullptr);
 
-    // Connections. None is connected here; each operation connects and disconnects again.
+    // Connections. None is connected here. conVyr serves each operator's action with one
+    // session, closed when the action ends; the other two connect for each statement.
     db::Connection conVyr{QStringLiteral("conVyr")};        // the company database
     db::Connection conVyrMob{QStringLiteral("conVyrMob")};  // the central directory
     db::Connection conVyrGen{QStringLiteral("conVyrGen")};  // kept for the deployment; unused
@@ -43,6 +44,7 @@ class TdmCon : public QObject {
 
     // Settings behind the connections, read when the module is created.
     static QString defaultSslMode();  // "db/sslmode"
+    static int linkTimeout();         // "db/link_timeout_s": seconds a silent link is given
 };
 
 extern TdmCon* dmCon;

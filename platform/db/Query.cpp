@@ -104,18 +104,7 @@ QList<QByteArray> bindValues(const ParsedSql& p, const Params& params) {
 }  // namespace
 
 PGresult* execParams(Session& s, const QByteArray& sql, const QList<QByteArray>& values) {
-    std::vector<const char*> ptrs(values.size());
-    for (int i = 0; i < values.size(); ++i)
-        ptrs[i] = values[i].isNull() ? nullptr : values[i].constData();
-    PGresult* res = PQexecParams(s.pg(), sql.constData(), static_cast<int>(values.size()), nullptr,
-                                 ptrs.data(), nullptr, nullptr, 0);
-    const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-    if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
-        const QString msg = serverMessage(res, s.pg());
-        if (res) PQclear(res);
-        throw Error(msg.isEmpty() ? QStringLiteral("The database statement failed") : msg);
-    }
-    return res;
+    return s.exec(sql, values);
 }
 
 // ---- Query ----------------------------------------------------------------------------------
@@ -183,7 +172,7 @@ void Query::fetch(RowStore& store) {
     }
     const ParsedSql p = parseNamedSql(sql_);
     const QList<QByteArray> values = bindValues(p, params_);
-    auto session = connection->connect();
+    SessionUse session(*connection);
 
     std::vector<int> map;  // store field -> result column
     std::vector<int> textCols;
@@ -243,22 +232,14 @@ void Query::fetch(RowStore& store) {
     // The rows come one at a time (libpq's single-row mode) straight into the store, so a long
     // list is never held twice over, as libpq's whole result and as ours, while it is copied.
     PGconn* conn = session->pg();
-    std::vector<const char*> ptrs(values.size());
-    for (int i = 0; i < values.size(); ++i)
-        ptrs[i] = values[i].isNull() ? nullptr : values[i].constData();
-    if (!PQsendQueryParams(conn, p.text.constData(), static_cast<int>(values.size()), nullptr,
-                           ptrs.data(), nullptr, nullptr, 0)) {
-        const QString msg = serverMessage(nullptr, conn);
-        throw Error(msg.isEmpty() ? QStringLiteral("The database statement failed") : msg);
-    }
-    const bool oneByOne = PQsetSingleRowMode(conn) == 1;
+    session->send(p.text, values, true);
     QString failure;
-    while (PGresult* r = PQgetResult(conn)) {
+    while (PGresult* r = session->nextResult()) {
         ResultGuard res{r};
         const ExecStatusType st = PQresultStatus(r);
         if (!failure.isEmpty()) continue;  // the rest of the answer is read and dropped
         if (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) {
-            take(r, !oneByOne);
+            take(r, st == PGRES_TUPLES_OK);  // single-row mode refused: the whole answer
         } else if (st != PGRES_COMMAND_OK) {
             failure = serverMessage(r, conn);
             if (failure.isEmpty()) failure = QStringLiteral("The database statement failed");
@@ -266,7 +247,6 @@ void Query::fetch(RowStore& store) {
     }
     if (!failure.isEmpty()) throw Error(failure);
     ++executions_;
-    session.reset();  // disconnected mode: the rows stay, the session goes
 }
 
 // ---- generated statements -----------------------------------------------------------------
@@ -372,7 +352,7 @@ std::vector<QVariant> Query::writeInsert(const std::vector<QVariant>& values) {
                ? QStringLiteral(" default values")
                : QStringLiteral(" (%1) values (%2)").arg(cols.join(", "), marks.join(", "));
     if (readBack) sql += QStringLiteral(" returning *");
-    auto session = connection->connect();
+    SessionUse session(*connection);
     ResultGuard res{execParams(*session, sql.toUtf8(), vals)};
     if (readBack && PQntuples(res.r) > 0) return rowFromResult(res.r, 0, defs);
     return values;
@@ -383,7 +363,7 @@ std::vector<QVariant> Query::writeUpdate(const std::vector<QVariant>& oldValues,
                                          const std::vector<bool>& changed) {
     if (!connection) throw Error(QStringLiteral("%1: No connection").arg(objectName()));
     const FieldDefs& defs = fieldDefs();
-    auto session = connection->connect();
+    SessionUse session(*connection);
     const QStringList keys = keyColumns(*session);
     QStringList sets;
     QList<QByteArray> vals;
@@ -408,7 +388,7 @@ std::vector<QVariant> Query::writeUpdate(const std::vector<QVariant>& oldValues,
 
 void Query::writeDelete(const std::vector<QVariant>& oldValues) {
     if (!connection) throw Error(QStringLiteral("%1: No connection").arg(objectName()));
-    auto session = connection->connect();
+    SessionUse session(*connection);
     const QStringList keys = keyColumns(*session);
     QList<QByteArray> vals;
     const QString where = whereClause(keys, fieldDefs(), oldValues, vals,
@@ -427,9 +407,11 @@ void StoredFunction::execute() {
     if (!connection) throw Error(QStringLiteral("%1: No connection").arg(name_));
     const ParsedSql p = parseNamedSql(sql_);
     const QList<QByteArray> values = bindValues(p, params_);
-    auto session = connection->connect();
-    ResultGuard res{execParams(*session, p.text, values)};
-    session.reset();
+    ResultGuard res{nullptr};
+    {
+        SessionUse session(*connection);
+        res.r = execParams(*session, p.text, values);
+    }
     QList<Param*> outs;
     for (Param& prm : params_.list())
         if (prm.dir != ParamDir::In) outs << &prm;
@@ -452,7 +434,7 @@ void Statement::execute() {
     if (!connection) throw Error(QStringLiteral("%1: No connection").arg(name_));
     const ParsedSql p = parseNamedSql(sql_);
     const QList<QByteArray> values = bindValues(p, params_);
-    auto session = connection->connect();
+    SessionUse session(*connection);
     ResultGuard res{execParams(*session, p.text, values)};
     rowsAffected_ = QByteArray(PQcmdTuples(res.r)).toLongLong();
 }

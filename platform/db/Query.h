@@ -100,7 +100,7 @@ private:
     long long rowsAffected_ = 0;
 };
 
-// Runs sql (with $n placeholders) in a fresh session; throws db::Error with the server's text.
+// Runs sql (with $n placeholders) on session s; throws db::Error with the server's text.
 PGresult* execParams(Session& s, const QByteArray& sql, const QList<QByteArray>& values);
 
 }  // namespace db

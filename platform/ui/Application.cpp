@@ -1,12 +1,22 @@
 #include "platform/ui/Application.h"
 
+#include <QAbstractEventDispatcher>
+
+#include "platform/db/Connection.h"
 #include "platform/ui/ErrorBox.h"
 
 namespace ui {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // Control back in an event loop with nothing left to do ends any action still open, also
+    // one whose handler neither the guard nor this object delivered (a nested loop's events).
+    if (QAbstractEventDispatcher* d = eventDispatcher())
+        connect(d, &QAbstractEventDispatcher::aboutToBlock, this,
+                [] { db::Connection::endAction(); });
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+    ActionScope action;
     QString message;
     try {
         return QApplication::notify(receiver, event);

@@ -1,7 +1,8 @@
 #pragma once
 // The application object: QApplication with a last net under the guard. An error that escapes
 // an event handler which was not wired through the guard is caught here and shown in the error
-// box, so it never crosses Qt's event loop.
+// box, so it never crosses Qt's event loop. Delivering an event from the event loop is also the
+// outer bound of an operator's action (ActionScope).
 
 #include <QApplication>
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+#include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/ui/Modal.h"
 
@@ -27,7 +28,18 @@ QString errorMessage(const std::exception_ptr& error) {
 
 void showErrorBox(const QString& message) { modal().errorBox(errorBoxText(message)); }
 
+namespace {
+int g_actionDepth = 0;
+}
+
+ActionScope::ActionScope() noexcept { ++g_actionDepth; }
+
+ActionScope::~ActionScope() {
+    if (--g_actionDepth == 0) db::Connection::endAction();
+}
+
 bool guard(const std::function<void()>& handler) {
+    ActionScope action;
     QString message;
     try {
         handler();

@@ -26,7 +26,19 @@ QString errorMessage(const std::exception_ptr& error);
 void showErrorBox(const QString& message);
 
 // Runs handler; an error leaving it is shown in the error box. True when handler ran to its end.
+// The outermost guard is an operator's action (see ActionScope).
 bool guard(const std::function<void()>& handler);
+
+// The operator's action: from the start of the outermost handler (a guard, or the application
+// delivering an event) to its end, when control goes back to the event loop. Then the database
+// sessions held for the action close, also when it ended by an error. Nested scopes do nothing.
+class ActionScope {
+  public:
+    ActionScope() noexcept;
+    ~ActionScope();
+    ActionScope(const ActionScope&) = delete;
+    ActionScope& operator=(const ActionScope&) = delete;
+};
 
 // connect() whose handler runs inside guard(). The handler may take the signal's arguments or
 // none. context decides the lifetime of the connection, as with QObject::connect.

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/db/Connection.h"
+
 namespace ui {
 
 namespace {
@@ -102,6 +104,9 @@ ModalRunner*& current() {
 }  // namespace
 
 ModalRunner& modal() {
+    // Whoever asks for the runner is about to wait for the operator: no database session of
+    // the action is held over that wait.
+    db::Connection::endAction();
     static DesktopModalRunner desktop;
     return current() ? *current() : desktop;
 }

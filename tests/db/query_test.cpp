@@ -184,9 +184,11 @@ TEST_F(DataLayerTest, ClosedDatasetAndServerErrorsAreClear) {
         lost.open();
         FAIL();
     } catch (const db::Error& e) {
-        // libpq's continuation line comes as a line of its own, not after a raw tab.
+        // The server is named first; libpq's continuation line comes as a line of its own,
+        // not after a raw tab.
         EXPECT_EQ(e.message(),
-                  QString("connection to server at \"127.0.0.1\", port 1 failed: Connection "
+                  QString("Baza de date (127.0.0.1:1): connection to server at \"127.0.0.1\", port "
+                          "1 failed: Connection "
                           "refused\nIs the server running on that host and accepting TCP/IP "
                           "connections?"));
     }
@@ -328,9 +330,9 @@ TEST_F(DataLayerTest, EveryDetailFollowsEachMoveAndAFailedOneShowsNoRows) {
         ADD_FAILURE() << "no error with the server away";
     } catch (const db::Error& e) {
         EXPECT_EQ(e.message(),
-                  QString("dsPicky, dsPlain: connection to server at \"%1\", port 1 failed: "
-                          "Connection refused\nIs the server running on that host and accepting "
-                          "TCP/IP connections?")
+                  QString("dsPicky, dsPlain: Baza de date (%1:1): connection to server at "
+                          "\"%1\", port 1 failed: Connection refused\nIs the server running on "
+                          "that host and accepting TCP/IP connections?")
                       .arg(con.server));
     }
     EXPECT_EQ(picky.recordCount(), 0);

@@ -131,14 +131,40 @@ TEST_F(DocLinesTest, HiddenWindowsRunNoQueriesAndShowTheNewOrderWhenShownAgain) 
     click(wCmdCKalvo->ButtonCauta101);
     showAllThree();
 
-    // A move costs one statement per open query: three lines queries and the note's header.
-    const long long sessions = db::Connection::sessionsOpened();
-    ASSERT_TRUE(selectOrder("700027"));  // with note and invoice, like 700009
-    EXPECT_EQ(db::Connection::sessionsOpened() - sessions, 4);
-    // Without an invoice its lines query asks nothing.
-    const long long before = db::Connection::sessionsOpened();
-    ASSERT_TRUE(selectOrder("700003"));
-    EXPECT_EQ(db::Connection::sessionsOpened() - before, 3);
+    // A move is one action: its statements (three lines queries and the note's header) share
+    // one session, and none is held once the move is over. By a click and by the keyboard.
+    const db::Query* detail[] = {&dmKalvo->dsDocPozCmdCKalvo, &dmKalvo->dsDocPozAvzCKalvo,
+                                 &dmKalvo->dsDocPozFactCIKalvo, &dmKalvo->dsDocAvzC_Kalvo};
+    const auto statements = [&] {
+        long long n = 0;
+        for (const db::Query* q : detail) n += q->executions();
+        return n;
+    };
+    struct Move {
+        const char* order;
+        bool byKey;
+        int statements;  // without an invoice its lines query asks nothing
+    } moves[] = {{"700027", false, 4}, {"700003", false, 3}, {"700027", true, 4}};
+    QTableView* grid = wCmdCKalvo->StringGrid1;
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.order);
+        const int row = gridOrderNumbers().indexOf(m.order);
+        ASSERT_GT(row, 0);
+        if (m.byKey) {
+            ASSERT_TRUE(clickOrder(gridOrderNumbers()[row - 1]));
+        }
+        const long long sessions = db::Connection::sessionsOpened();
+        const long long ran = statements();
+        if (m.byKey) {
+            QTest::keyClick(grid, Qt::Key_Down);
+            ASSERT_EQ(selectedRow(grid), row);
+        } else {
+            ASSERT_TRUE(clickOrder(m.order));
+        }
+        EXPECT_EQ(statements() - ran, m.statements);
+        EXPECT_EQ(db::Connection::sessionsOpened() - sessions, 1);
+        EXPECT_EQ(db::Connection::sessionsOpen(), 0);
+    }
 
     wDocPozAvzC->close();
     wDocPozCmdC->close();
@@ -228,7 +254,8 @@ TEST_F(DocLinesTest, WithTheDatabaseAwayEveryWindowIsTriedEmptiedAndFollowsAgain
     showAllThree();  // order 700009: lines, a note and an invoice
     ASSERT_FALSE(articles(wDocPozFactCI->StringGrid1).isEmpty());
     script.clearShown();
-    const QString refused = "connection to server at \"" + dmCon->conVyr.server +
+    const QString refused = "Baza de date (" + dmCon->conVyr.server +
+                            ":1): connection to server at \"" + dmCon->conVyr.server +
                             "\", port 1 failed: Connection refused\nIs the server running on "
                             "that host and accepting TCP/IP connections?";
 

@@ -206,11 +206,13 @@ TEST_F(InvoicesWindowTest, DatabaseDownAtCautaShowsTheMessageAndTheWindowStaysUs
     const int port = dmCon->conVyr.port;
     dmCon->conVyr.port = 1;  // nothing listens there
     // Another period, which cannot be read: neither list goes on showing the last one's rows
-    // as its answer.
+    // as its answer, and the box names the server once.
     setPeriod(previousMonth().addMonths(-1), previousMonth().addDays(-1));
     click(wKalvoFact->Button1);
     ASSERT_EQ(script.errors().size(), 1);
-    EXPECT_FALSE(script.errors().first().isEmpty());
+    EXPECT_TRUE(script.errors().first().startsWith("Baza de date ("))
+        << script.errors().first().toStdString();
+    EXPECT_EQ(script.errors().first().count("Baza de date"), 1);
     EXPECT_EQ(invoices()->model()->rowCount(), 0);
     EXPECT_EQ(totalsShown(), QStringList());
     dmCon->conVyr.port = port;
