@@ -1,8 +1,9 @@
 // "Genereaza Avize" on a route of 200 orders without notes in a list of 5 000: the whole batch
 // (stock window, dialog, 200 notes each followed by the list's re-read and reselection)
-// against the same database work done bare through libpq in the same run: 200 calls of the
-// generation function, 201 reads of the list and the stock query, each over a fresh session
-// as the program's connect-per-operation does.
+// against the same database work done bare through libpq in the same run: the stock query on a
+// session of its own (the stock window waits for the operator in between), then the list and
+// 200 calls of the generation function each followed by a read of the list, on one session,
+// as the batch is one action. The two sides run alternately (bench/Alternate.h).
 //
 // Needs the test server: bash tools/testdb.sh start /tmp/kdb && source /tmp/kdb/env
 // The first run adds the benchmark orders (sample_avize_bench) to the test company database.
@@ -18,8 +19,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <memory>
 
 #include "app/ModuleRegistry.h"
+#include "bench/Alternate.h"
 #include "bench/BenchDb.h"
 #include "bench/BenchMain.h"
 #include "connection/u_dmCon.h"
@@ -129,9 +132,17 @@ struct Program {
     }
 };
 
-Program& program() {
-    static Program p;
+// Made by the first benchmark and destroyed in main() while the application object still
+// exists: the windows must go before it.
+std::unique_ptr<Program>& programHolder() {
+    static std::unique_ptr<Program> p;
     return p;
+}
+
+Program& program() {
+    std::unique_ptr<Program>& p = programHolder();
+    if (!p) p = std::make_unique<Program>();
+    return *p;
 }
 
 double peakMemoryMiB() {
@@ -166,11 +177,10 @@ void BM_RouteBatch(benchmark::State& state) {
     state.counters["listed"] = list.recordCount();
     state.counters["with note"] = made;
     state.counters["failed"] = notes;
-    state.counters["sessions/batch"] =
+    state.counters["connects/batch"] =
         double(db::Connection::sessionsOpened() - sessions0) / state.iterations();
     state.counters["peak MiB"] = peakMemoryMiB();
 }
-BENCHMARK(BM_RouteBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same work, bare: what each step asks of the server, with nothing done to the rows.
 void BM_BareDatabaseWork(benchmark::State& state) {
@@ -189,8 +199,8 @@ void BM_BareDatabaseWork(benchmark::State& state) {
     for (int i = 1; i <= kRoute; ++i)
         orders.push_back("R" + QByteArray::number(i).rightJustified(7, '0'));
 
+    std::unique_ptr<db::Session> session;
     const auto run = [&](const db::ParsedSql& sql, int n, const char* const* values) {
-        auto session = dmCon->conVyr.connect();
         PGresult* res = PQexecParams(session->pg(), sql.text.constData(), n, nullptr, values,
                                      nullptr, nullptr, 0);
         const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
@@ -202,7 +212,10 @@ void BM_BareDatabaseWork(benchmark::State& state) {
         state.PauseTiming();
         removeRouteNotes();
         state.ResumeTiming();
-        if (!run(stockSql, 5, stockValues) || !run(listSql, 4, listValues)) return;
+        session = dmCon->conVyr.connect();
+        if (!run(stockSql, 5, stockValues)) return;
+        session = dmCon->conVyr.connect();
+        if (!run(listSql, 4, listValues)) return;
         for (const QByteArray& nr : orders) {
             const char* gen[] = {"ion",
                                  day.constData(),
@@ -216,13 +229,18 @@ void BM_BareDatabaseWork(benchmark::State& state) {
                                  ""};
             if (!run(genSql, 10, gen) || !run(listSql, 4, listValues)) return;  // skipped
         }
+        session.reset();
     }
 }
-BENCHMARK(BM_BareDatabaseWork)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     bench::App app(argc, argv);
-    return app.run();
+    bench::alternate("BM_BareDatabaseWork", BM_BareDatabaseWork, "BM_RouteBatch", BM_RouteBatch, 3,
+                     [](benchmark::internal::Benchmark* b) { b->Iterations(1); });
+    bench::RatioReporter reporter;
+    const int rc = app.run(&reporter);
+    programHolder().reset();
+    return rc;
 }

@@ -1,7 +1,8 @@
 // The data-access layer on 100 000 order rows of the view's shape: opening the order query
-// against a bare libpq fetch of the same rows, re-filtering by a number prefix, the CSV export,
-// the memory an open query holds against the size of its rows' text, and the peak memory while
-// it opens (each open in a process of its own, its resident high-water mark from /proc).
+// against a bare libpq fetch of the same rows (the two run alternately), re-filtering by a
+// number prefix, the CSV export, the memory an open query holds against the size of its rows'
+// text, and the peak memory while it opens and while a filled query refreshes (each in a
+// process of its own, its resident high-water mark from /proc).
 //
 // Needs the test server: bash tools/testdb.sh start /tmp/kdb && source /tmp/kdb/env
 // The first run adds the benchmark orders (sample_bench) to the test company database.
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "bench/Alternate.h"
 #include "bench/BenchDb.h"
 #include "orders/u_dmKalvo.h"
 #include "platform/db/Csv.h"
@@ -152,7 +154,6 @@ void BM_BareLibpqFetch(benchmark::State& state) {
     }
     state.counters["text_bytes"] = bytes;
 }
-BENCHMARK(BM_BareLibpqFetch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_OpenOrderQuery(benchmark::State& state) {
     ensureRows();
@@ -165,7 +166,6 @@ void BM_OpenOrderQuery(benchmark::State& state) {
     state.counters["rows"] = q.recordCount();
     state.counters["store_bytes"] = q.rows().memoryBytes();
 }
-BENCHMARK(BM_OpenOrderQuery)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The two side by side, alternating, so both see the same server and machine load: the time
 // of an open over the bare fetch's.
@@ -190,18 +190,25 @@ void BM_OpenOverBareFetch(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenOverBareFetch)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 
-// Peak memory: of the bare fetch and of an open, each against the rows' text; what the open
-// keeps afterwards against the same.
+// Peak memory: of the bare fetch, of an open, and of an open followed by a refresh of the
+// filled query (whose old rows must go before the new ones come), each against the rows' text;
+// what the open keeps afterwards against the same.
 void BM_PeakMemoryOfAnOpen(benchmark::State& state) {
     ensureRows();
     const double text = static_cast<double>(bareFetch());
-    long long bare = 0, open = 0;
+    long long bare = 0, open = 0, refresh = 0;
     size_t kept = 0;
     for (auto _ : state) {
         bare = peakRise([] { benchmark::DoNotOptimize(bareFetch()); });
         open = peakRise([] {
             db::Query q("dsDocKalvo");
             openOrders(q);
+            benchmark::DoNotOptimize(q.recordCount());
+        });
+        refresh = peakRise([] {
+            db::Query q("dsDocKalvo");
+            openOrders(q);
+            q.refresh();
             benchmark::DoNotOptimize(q.recordCount());
         });
         db::Query q("dsDocKalvo");
@@ -212,6 +219,7 @@ void BM_PeakMemoryOfAnOpen(benchmark::State& state) {
     state.counters["bare_peak_MB"] = bare / 1e6;
     state.counters["open_peak_MB"] = open / 1e6;
     state.counters["open_peak_x_text"] = open / text;
+    state.counters["open_refresh_peak_x_text"] = refresh / text;
     state.counters["bare_peak_x_text"] = bare / text;
     state.counters["kept_x_text"] = kept / text;
 }
@@ -248,4 +256,13 @@ BENCHMARK(BM_CsvExportAllRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::alternate("BM_BareLibpqFetch", BM_BareLibpqFetch, "BM_OpenOrderQuery", BM_OpenOrderQuery,
+                     5, [](benchmark::internal::Benchmark* b) { b->MinTime(1.0); });
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

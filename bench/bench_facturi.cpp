@@ -1,16 +1,17 @@
 // "Genereaza Facturi" over 200 orders whose invoices render about 50 KB of EDI XML each,
-// uploaded to a local EDI provider, against what it cannot avoid, measured in the same run:
-// the two database functions called as the command calls them (generation, then XML) for 200
-// orders of the same shape, and 200 bare libcurl posts of the same forms to the same provider.
-// overhead = command - functions - posts; counters give it as a share of the two, and also
-// without the 200 reads of the provider settings (each a database session of its own), timed
-// in the same run.
+// uploaded to a local EDI provider, against what it cannot avoid, measured in the same run,
+// alternately with the command in every iteration: the two database functions (generation,
+// then XML) for 200 orders of the same shape as bare libpq calls on one session (the command is
+// one action, so one session), and 200 bare libcurl posts of the same forms to the same
+// provider. overhead = command - functions - posts: the provider settings read before each
+// upload counts as the command's own work. Counters also give the connects per invoice step.
 //
 // Needs the test server: bash tools/testdb.sh start /tmp/kdb && source /tmp/kdb/env
 // Every iteration puts the benchmark orders back (sample_bench_facturi) first.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
+#include <libpq-fe.h>
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -36,6 +38,7 @@
 #include "orders/u_wDocPozCmdC.h"
 #include "orders/u_wDocPozFactCI.h"
 #include "orders/u_wEstiSigur.h"
+#include "platform/db/Params.h"
 #include "platform/net/Md5.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Modal.h"
@@ -137,9 +140,17 @@ struct Program {
     }
 };
 
-Program& program() {
-    static Program p;
+// Made by the first benchmark and destroyed in main() while the application object still
+// exists: the windows must go before it.
+std::unique_ptr<Program>& programHolder() {
+    static std::unique_ptr<Program> p;
     return p;
+}
+
+Program& program() {
+    std::unique_ptr<Program>& p = programHolder();
+    if (!p) p = std::make_unique<Program>();
+    return *p;
 }
 
 struct Order {
@@ -194,7 +205,8 @@ long barePost(const QByteArray& url, const QByteArray& xml) {
 
 void BM_GenereazaFacturi(benchmark::State& state) {
     Program& p = program();
-    double command = 0, functions = 0, posts = 0, settings = 0, xmlBytes = 0;
+    double command = 0, functions = 0, posts = 0, xmlBytes = 0;
+    long long connects = 0;
     long long iterations = 0;
     for (auto _ : state) {
         p.sql("select sample_bench_facturi(:a, :b)", kOrders, kLines);
@@ -202,39 +214,53 @@ void BM_GenereazaFacturi(benchmark::State& state) {
         const int before = p.edi.accepted;
         QElapsedTimer t;
 
+        // Idle before the press, as between an operator's actions: no session is held.
+        db::Connection::endAction();
+        const long long opened = db::Connection::sessionsOpened();
         t.start();
         wCmdCKalvo->ButtonGenereazaFacturi->click();
         const double cmd = t.nsecsElapsed() / 1e9;
+        connects += db::Connection::sessionsOpened() - opened;
         if (p.edi.accepted - before != kOrders || p.edi.refused != 0 ||
             p.answers.last != "Terminat Generare facturi si trimitere prin EDI") {
             state.SkipWithError("the command did not upload every invoice");
             return;
         }
 
-        // The two functions, as the command calls them, for the twin orders.
-        db::StoredFunction& gen = dmKalvo->o_gen_fact_din_avizele_cmdc;
-        db::StoredFunction& xmlFn = dmEDI->o_gen_xml_edi_exp_sup_fact;
+        // The two functions for the twin orders, bare, on one session.
+        const db::ParsedSql genSql = db::parseNamedSql(
+            "SELECT o_gen_fact_din_avizele_cmdc(:a, :b, :c, :d, :e, :f, :g, :h, :i, :j, :k)");
+        const db::ParsedSql xmlSql =
+            db::parseNamedSql("SELECT o_gen_xml_edi_exp_sup_fact(:a, :b, :c)");
         QList<QByteArray> xmls;
         const QList<Order> orders = twins();
         t.start();
-        for (const Order& o : orders) {
-            gen.params().set("pemitent", "ion");
-            gen.params().set("pdatacmdc", o.data_doc);
-            gen.params().set("ptipcmdc", "Cmd_C");
-            gen.params().set("pnrcmdc", o.nr_doc);
-            gen.params().set("pmodgenerare", "Necumulat");
-            gen.params().set("pdatafact", o.data_doc);
-            gen.params().set("ptipfact", "FactCI");
-            gen.params().set("pmonedafact", "Lei");
-            gen.params().set("pdataavzc", o.data_doc);
-            gen.params().set("ptipavzc", "AVZ_C");
-            gen.params().set("pnravzc", o.nr_avz);
-            gen.execute();
-            xmlFn.params().set("pdatadoc", o.data_doc);
-            xmlFn.params().set("ptipdoc", "FactCI");
-            xmlFn.params().set("pnrdoc", gen.paramByName("pnrfact").value);
-            xmlFn.execute();
-            xmls << xmlFn.paramByName("ptextxml").asString().toUtf8();
+        {
+            auto session = dmCon->conVyr.connect();
+            const auto call = [&](const db::ParsedSql& sql,
+                                  const QList<QByteArray>& values) -> QByteArray {
+                std::vector<const char*> ptrs;
+                for (const QByteArray& v : values) ptrs.push_back(v.constData());
+                PGresult* res = PQexecParams(session->pg(), sql.text.constData(), int(ptrs.size()),
+                                             nullptr, ptrs.data(), nullptr, nullptr, 0);
+                QByteArray out;
+                if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1)
+                    out = QByteArray(PQgetvalue(res, 0, 0), PQgetlength(res, 0, 0));
+                PQclear(res);
+                return out;
+            };
+            for (const Order& o : orders) {
+                const QByteArray day = db::paramText(o.data_doc);
+                const QByteArray nr =
+                    call(genSql, {"ion", day, "Cmd_C", db::paramText(o.nr_doc), "Necumulat", day,
+                                  "FactCI", "Lei", day, "AVZ_C", db::paramText(o.nr_avz)});
+                const QByteArray xml = call(xmlSql, {day, "FactCI", nr});
+                if (nr.isEmpty() || xml.isEmpty()) {
+                    state.SkipWithError("a bare function call failed");
+                    return;
+                }
+                xmls << xml;
+            }
         }
         const double fns = t.nsecsElapsed() / 1e9;
 
@@ -247,17 +273,10 @@ void BM_GenereazaFacturi(benchmark::State& state) {
             }
         const double bare = t.nsecsElapsed() / 1e9;
 
-        // The provider settings read of every invoice step: a query, so a session of its own.
-        db::Query& web = dmEDI->dsFirmaServiciiWebExpertSupp;
-        t.start();
-        for (int i = 0; i < kOrders; ++i) web.refresh();
-        const double reads = t.nsecsElapsed() / 1e9;
-
         state.SetIterationTime(cmd);
         command += cmd;
         functions += fns;
         posts += bare;
-        settings += reads;
         for (const QByteArray& xml : xmls) xmlBytes += xml.size();
         ++iterations;
     }
@@ -265,10 +284,8 @@ void BM_GenereazaFacturi(benchmark::State& state) {
     state.counters["command_s"] = command / iterations;
     state.counters["functions_s"] = functions / iterations;
     state.counters["bare_posts_s"] = posts / iterations;
-    state.counters["settings_reads_s"] = settings / iterations;
     state.counters["overhead_pct"] = 100.0 * (command - base) / base;
-    // What is left once the settings reads, which the step must make, are taken out too.
-    state.counters["overhead_but_settings_pct"] = 100.0 * (command - base - settings) / base;
+    state.counters["connects/invoice step"] = double(connects) / iterations / kOrders;
     state.counters["ratio_to_bare"] = command / base;
     state.counters["xml_kb"] = xmlBytes / iterations / kOrders / 1024.0;
     rusage u{};
@@ -282,5 +299,7 @@ BENCHMARK(BM_GenereazaFacturi)->Unit(benchmark::kMillisecond)->UseManualTime()->
 int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     bench::App app(argc, argv);
-    return app.run();
+    const int rc = app.run();
+    programHolder().reset();
+    return rc;
 }

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "bench/Alternate.h"
 #include "bench/BenchMain.h"
 #include "filter/u_mFilterDs.h"
 #include "orders/u_wKalvoFact.h"
@@ -124,10 +125,8 @@ void keystrokes(benchmark::State& state, const QString& column, const QString& s
 void BM_KeystrokeTextColumn(benchmark::State& state) {
     keystrokes(state, "partener_punct_lucru", "kalvo 01", '7');
 }
-BENCHMARK(BM_KeystrokeTextColumn)->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeNumberColumn(benchmark::State& state) { keystrokes(state, "val_mon", "12", '5'); }
-BENCHMARK(BM_KeystrokeNumberColumn)->Unit(benchmark::kMillisecond);
 
 // The same change of filter text straight on the dataset: what the keystroke costs at least.
 void bareFilter(benchmark::State& state, const QString& a, const QString& b) {
@@ -147,12 +146,10 @@ void BM_BareFilterCallText(benchmark::State& state) {
     bareFilter(state, "partener_punct_lucru like 'kalvo 01%'",
                "partener_punct_lucru like 'kalvo 017%'");
 }
-BENCHMARK(BM_BareFilterCallText)->Unit(benchmark::kMillisecond);
 
 void BM_BareFilterCallNumber(benchmark::State& state) {
     bareFilter(state, "val_mon like '12%'", "val_mon like '125%'");
 }
-BENCHMARK(BM_BareFilterCallNumber)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -160,7 +157,13 @@ int main(int argc, char** argv) {
     bench::App app(argc, argv);
     db::locale::setShortDateFormat("dd.MM.yyyy");
     mFilterDs = new TmFilterDs;
-    const int rc = app.run();
+    // Each keystroke against the bare filter call, the two run alternately.
+    bench::alternate("BM_BareFilterCallText", BM_BareFilterCallText, "BM_KeystrokeTextColumn",
+                     BM_KeystrokeTextColumn, 5);
+    bench::alternate("BM_BareFilterCallNumber", BM_BareFilterCallNumber, "BM_KeystrokeNumberColumn",
+                     BM_KeystrokeNumberColumn, 5);
+    bench::RatioReporter reporter;
+    const int rc = app.run(&reporter);
     delete mFilterDs;
     return rc;
 }

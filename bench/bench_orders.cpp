@@ -1,7 +1,9 @@
 // The customer-order window on 100 000 orders of one department: "Cauta (101)" to a filled and
 // painted grid against a bare libpq fetch of the same rows, one keystroke of the number filter
 // (filter and grid rebuild), and a move of the current order with the three document-line
-// windows shown (what it costs on the server is reported as counters).
+// windows shown against the bare work of a move (one connect, the four detail statements). The
+// two sides of each ratio run alternately (bench/Alternate.h); what a move costs on the server
+// is reported as counters (connects and statements per move).
 //
 // Needs the test server: bash tools/testdb.sh start /tmp/kdb && source /tmp/kdb/env
 // The first run adds the benchmark orders (sample_bench) to the test company database.
@@ -18,12 +20,12 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/ModuleRegistry.h"
+#include "bench/Alternate.h"
 #include "bench/BenchDb.h"
 #include "bench/BenchMain.h"
 #include "connection/u_dmCon.h"
@@ -111,14 +113,6 @@ void BM_BareFetch(benchmark::State& state) {
     }
     state.counters["rows"] = rows;
 }
-// Both sides of the ratio run long enough and often enough for their medians to be compared.
-BENCHMARK(BM_BareFetch)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
-
 void BM_CautaToFilledGrid(benchmark::State& state) {
     program();
     for (auto _ : state) {
@@ -127,13 +121,6 @@ void BM_CautaToFilledGrid(benchmark::State& state) {
     }
     state.counters["rows"] = wCmdCKalvo->StringGrid1->model()->rowCount();
 }
-BENCHMARK(BM_CautaToFilledGrid)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
-
 // One keystroke in "Nr. comanda": the list re-filtered by the new prefix and the grid rebuilt.
 void BM_NumberFilterKeystroke(benchmark::State& state) {
     program();
@@ -154,80 +141,123 @@ void BM_NumberFilterKeystroke(benchmark::State& state) {
     state.counters["shown"] = wCmdCKalvo->StringGrid1->model()->rowCount();
     edit->clear();
 }
-BENCHMARK(BM_NumberFilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A move to another order (both with delivery note and invoice) while the three document-line
-// windows are shown; counters: database sessions and statements of each query per move.
-void BM_MoveWithDocumentWindows(benchmark::State& state) {
+// Two orders of the list, both with delivery note and invoice, and the three document-line
+// windows shown: set up once for every round of the moves.
+struct Moves {
+    QList<int> rows;
+    bool ready = false;
+};
+
+Moves& moves() {
+    static Moves m;
+    if (m.ready) return m;
     program();
     wCmdCKalvo->ButtonCauta101->click();
     db::Query& list = dmKalvo->dsDocKalvo;
-    QList<int> invoiced;
-    for (int r = 0; r < list.recordCount() && invoiced.size() < 2; ++r)
-        if (!list.valueAt(r, list.fieldIndex("data_doc_factc")).isNull()) invoiced << r;
-    if (invoiced.size() < 2) {
-        state.SkipWithError("no two invoiced orders in the list");
-        return;
-    }
+    for (int r = 0; r < list.recordCount() && m.rows.size() < 2; ++r)
+        if (!list.valueAt(r, list.fieldIndex("data_doc_factc")).isNull()) m.rows << r;
+    if (m.rows.size() < 2) return m;
     QTableView* grid = wCmdCKalvo->StringGrid1;
-    grid->setCurrentIndex(grid->model()->index(invoiced[0], 0));
+    grid->setCurrentIndex(grid->model()->index(m.rows[0], 0));
     wDocPozCmdC->show();
     wDocPozAvzC->show();
     wDocPozFactCI->show();
     QApplication::processEvents();
+    m.ready = true;
+    return m;
+}
 
-    db::Query* queries[] = {&dmKalvo->dsDocPozCmdCKalvo, &dmKalvo->dsDocPozAvzCKalvo,
-                            &dmKalvo->dsDocPozFactCIKalvo, &dmKalvo->dsDocAvzC_Kalvo,
-                            &dmKalvo->dsDocKalvo};
-    long long runs[5];
-    for (int i = 0; i < 5; ++i) runs[i] = queries[i]->executions();
+db::Query* const* detailQueries() {
+    static db::Query* const q[] = {&dmKalvo->dsDocPozCmdCKalvo, &dmKalvo->dsDocPozAvzCKalvo,
+                                   &dmKalvo->dsDocPozFactCIKalvo, &dmKalvo->dsDocAvzC_Kalvo};
+    return q;
+}
+
+// A move to the other order of the two, as the operator's click makes it.
+void BM_MoveWithDocumentWindows(benchmark::State& state) {
+    Moves& m = moves();
+    if (!m.ready) {
+        state.SkipWithError("no two invoiced orders in the list");
+        return;
+    }
+    QTableView* grid = wCmdCKalvo->StringGrid1;
+    db::Query* const* queries = detailQueries();
+    long long runs[4];
+    for (int i = 0; i < 4; ++i) runs[i] = queries[i]->executions();
+    const long long runsList = dmKalvo->dsDocKalvo.executions();
     const long long sessions = db::Connection::sessionsOpened();
-    long long moves = 0;
-    int which = 1;
+    long long n = 0;
+    int which = dmKalvo->dsDocKalvo.currentRow() == m.rows[0] ? 1 : 0;
     for (auto _ : state) {
-        grid->setCurrentIndex(grid->model()->index(invoiced[which], 0));
+        grid->setCurrentIndex(grid->model()->index(m.rows[which], 0));
         which = 1 - which;
-        ++moves;
+        ++n;
         QApplication::processEvents();
     }
-    state.counters["sessions/move"] = double(db::Connection::sessionsOpened() - sessions) / moves;
+    state.counters["connects/move"] = double(db::Connection::sessionsOpened() - sessions) / n;
+    state.counters["held after"] = db::Connection::sessionsOpen();
     const char* names[] = {"CmdC lines/move", "AvzC lines/move", "FactCI lines/move",
-                           "AvzC header/move", "order list/move"};
-    for (int i = 0; i < 5; ++i)
-        state.counters[names[i]] = double(queries[i]->executions() - runs[i]) / moves;
-    wDocPozCmdC->close();
-    wDocPozAvzC->close();
-    wDocPozFactCI->close();
+                           "AvzC header/move"};
+    for (int i = 0; i < 4; ++i)
+        state.counters[names[i]] = double(queries[i]->executions() - runs[i]) / n;
+    state.counters["order list/move"] = double(dmKalvo->dsDocKalvo.executions() - runsList) / n;
 }
-BENCHMARK(BM_MoveWithDocumentWindows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The console report, followed by the ratio of the two medians measured in this run.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians_[r.run_name.function_name] = r.GetAdjustedRealTime();
+// The bare work of the same move: one connect, the four detail statements with the keys of the
+// order moved to, as libpq calls sent in turn, the session closed.
+void BM_BareMove(benchmark::State& state) {
+    Moves& m = moves();
+    if (!m.ready) {
+        state.SkipWithError("no two invoiced orders in the list");
+        return;
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto fetch = medians_.find("BM_BareFetch");
-        const auto cauta = medians_.find("BM_CautaToFilledGrid");
-        if (fetch == medians_.end() || cauta == medians_.end() || fetch->second <= 0) return;
-        std::printf("\"Cauta\" to a filled grid / bare libpq fetch (medians): %.2fx\n",
-                    cauta->second / fetch->second);
+    db::Query& list = dmKalvo->dsDocKalvo;
+    struct Statement {
+        db::ParsedSql sql;
+        QList<QByteArray> values[2];  // for each of the two orders
+    };
+    std::vector<Statement> statements;
+    for (int i = 0; i < 4; ++i) {
+        Statement st{db::parseNamedSql(detailQueries()[i]->sql()), {}};
+        for (int k = 0; k < 2; ++k)
+            for (const QString& name : st.sql.names)
+                st.values[k] << db::paramText(list.valueAt(m.rows[k], list.fieldIndex(name)));
+        statements.push_back(st);
     }
-
-  private:
-    std::map<std::string, double> medians_;
-};
+    int which = 0;
+    for (auto _ : state) {
+        auto session = dmCon->conVyr.connect();
+        for (const Statement& st : statements) {
+            const QList<QByteArray>& v = st.values[which];
+            std::vector<const char*> ptrs;
+            for (const QByteArray& b : v) ptrs.push_back(b.constData());
+            PGresult* res = PQexecParams(session->pg(), st.sql.text.constData(), int(ptrs.size()),
+                                         nullptr, ptrs.data(), nullptr, nullptr, 0);
+            if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+                state.SkipWithError(PQresultErrorMessage(res));
+                PQclear(res);
+                return;
+            }
+            PQclear(res);
+        }
+        which = 1 - which;
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     bench::App app(argc, argv);
-    RatioReporter reporter;
+    bench::alternate("BM_BareFetch", BM_BareFetch, "BM_CautaToFilledGrid", BM_CautaToFilledGrid, 7,
+                     [](benchmark::internal::Benchmark* b) { b->MinTime(1.0); });
+    benchmark::RegisterBenchmark("BM_NumberFilterKeystroke", BM_NumberFilterKeystroke)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    bench::alternate("BM_BareMove", BM_BareMove, "BM_MoveWithDocumentWindows",
+                     BM_MoveWithDocumentWindows, 7,
+                     [](benchmark::internal::Benchmark* b) { b->MinTime(0.5); });
+    bench::RatioReporter reporter;
     const int rc = app.run(&reporter);
     programHolder().reset();
     return rc;

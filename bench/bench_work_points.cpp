@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "app/ModuleRegistry.h"
+#include "bench/Alternate.h"
 #include "bench/BenchDb.h"
 #include "bench/BenchMain.h"
 #include "connection/u_dmCon.h"
@@ -118,7 +119,6 @@ void keystrokes(benchmark::State& state, QLineEdit* TwKalvoPL::*which, const cha
 void BM_NameKeystroke(benchmark::State& state) {
     keystrokes(state, &TwKalvoPL::Edit4, "kalvo bench 00", "1");
 }
-BENCHMARK(BM_NameKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LocalityKeystroke(benchmark::State& state) {
     keystrokes(state, &TwKalvoPL::Edit5, "si", "b");
@@ -144,13 +144,16 @@ void BM_BareFilterPass(benchmark::State& state) {
     ds.setFiltered(false);
     state.counters["rows"] = ds.rows().rowCount();
 }
-BENCHMARK(BM_BareFilterPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     bench::App app(argc, argv);
-    const int rc = app.run();
+    // The name keystroke against the bare filter pass of the same expression, alternately.
+    bench::alternate("BM_BareFilterPass", BM_BareFilterPass, "BM_NameKeystroke", BM_NameKeystroke,
+                     5);
+    bench::RatioReporter reporter;
+    const int rc = app.run(&reporter);
     holder().reset();
     return rc;
 }
