@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "platform/ui/GridLink.h"
+#include "platform/ui/OpenEdits.h"
 #include "platform/ui/Style.h"
 
 DocPozWindow::DocPozWindow(const QString& name, const QString& title, int titleHeight,
@@ -85,6 +86,9 @@ void DocPozWindow::refreshOrOpen(const QList<db::Query*>& queries) {
 void DocPozWindow::postAndClose(QList<db::Query*> queries) {
     std::exception_ptr error;
     for (db::Query* q : queries) {
+        // What is still in a cell editor or the field belongs to the row posted here; a text
+        // the row refuses (its message shown) is dropped with the window.
+        if (!ui::commitOpenEdits(q)) ui::discardOpenEdits(q);
         if (q->editing()) {
             try {
                 q->post();

@@ -2,6 +2,7 @@
 // show nothing for a missing document, run no query while hidden, and accept edits only in the
 // columns that take them.
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
+#include <vector>
 
 #include "connection/u_dmCon.h"
 #include "orders/u_dmKalvo.h"
@@ -247,6 +250,51 @@ TEST_F(DocLinesTest, EditableColumnsAndEditsWrittenToTheDatabase) {
                               "nr_doc = '900009'"),
               "KALVO Turda");
     EXPECT_FALSE(dmKalvo->dsDocAvzC_Kalvo.editing());
+}
+
+TEST_F(DocLinesTest, ClosingTheWindowWritesWhatIsStillBeingTyped) {
+    const QString quantity =
+        "select cant::text from doc_poz where tip_doc = 'AVZ_C' and nr_doc = '900009' and scv = 1";
+    const QString workPoint =
+        "select partener_punct_lucru from doc where tip_doc = 'AVZ_C' and nr_doc = '900009'";
+    struct Case {
+        const char* name;
+        std::function<void()> type;  // leaves the typing open
+        QString statement;
+        QString stored;
+    };
+    const std::vector<Case> cases{
+        {"a quantity in its cell",
+         [] {
+             QTableView* grid = wDocPozAvzC->StringGrid1;
+             grid->setFocus();
+             grid->setCurrentIndex(grid->model()->index(0, 2));
+             QTest::keyClick(grid, '7');  // the first key opens the cell's editor
+             QTest::keyClick(QApplication::focusWidget(), '5');
+             ASSERT_NE(QApplication::focusWidget(), grid) << "no cell editor open";
+         },
+         quantity, "75"},
+        {"the work point in its field",
+         [] {
+             wDocPozAvzC->Edit1->setFocus();
+             QTest::keyClick(wDocPozAvzC->Edit1, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(wDocPozAvzC->Edit1, "KALVO Turda");
+         },
+         workPoint, "KALVO Turda"},
+    };
+    click(wCmdCKalvo->ButtonCauta101);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showAllThree();  // order 700009 and its note 900009
+        wDocPozAvzC->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(wDocPozAvzC));
+        c.type();
+        ASSERT_NE(testenv::scalar(testenv::companyDb(), c.statement), c.stored);
+        wDocPozAvzC->close();
+        EXPECT_EQ(testenv::scalar(testenv::companyDb(), c.statement), c.stored);
+        EXPECT_FALSE(dmKalvo->dsDocPozAvzCKalvo.isOpen());
+    }
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join("|").toStdString();
 }
 
 TEST_F(DocLinesTest, WithTheDatabaseAwayEveryWindowIsTriedEmptiedAndFollowsAgainOnceItIsBack) {
