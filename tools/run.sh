@@ -22,6 +22,14 @@ export WKALVO_DB_DIRECTORY_HOST="$WKALVO_TEST_PGHOST" WKALVO_DB_DIRECTORY_PORT="
 sample=$root/build/sample
 mkdir -p "$sample/home"
 
+# Qt keeps its runtime files in XDG_RUNTIME_DIR, which only a login session provides (not a
+# root shell, a chroot or xvfb-run started from one): give it a private one.
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ] || [ ! -O "$XDG_RUNTIME_DIR" ] ||
+    [ "$(stat -c %a "$XDG_RUNTIME_DIR")" != 700 ]; then
+    mkdir -m 0700 "$work/runtime"
+    export XDG_RUNTIME_DIR=$work/runtime
+fi
+
 stop_sample() {
     bash "$root/tools/standins.sh" stop "$work/standins" >/dev/null 2>&1 || true
     cleanup
@@ -34,13 +42,6 @@ bash tools/standins.sh start "$work/standins" "$sample"
 source "$work/standins/env"
 
 export HOME=$sample/home
-# Qt keeps its runtime files in XDG_RUNTIME_DIR, which only a login session provides (not a
-# root shell, a chroot or xvfb-run started from one): give it a private one.
-if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ] || [ ! -O "$XDG_RUNTIME_DIR" ] ||
-    [ "$(stat -c %a "$XDG_RUNTIME_DIR")" != 700 ]; then
-    mkdir -m 0700 "$work/runtime"
-    export XDG_RUNTIME_DIR=$work/runtime
-fi
 
 # The sample deployment: the start-up copy seeds the home folder from StartUp beside the
 # executable. The sound files are never played; empty ones spare the sound server.

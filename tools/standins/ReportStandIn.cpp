@@ -164,8 +164,10 @@ QByteArray renderReport(const ReportRequest& r) {
         font.setPixelSize(22);
         font.setBold(true);
         p.setFont(font);
-        p.drawText(QPoint(56, 80), kindName(r.tipDoc) + QStringLiteral(" nr. ") + r.nrDoc +
-                                       QStringLiteral(" din ") + shownDate(r.dataDoc));
+        // Two lines: the longest kind and a number of 15 characters fit the page's width.
+        p.drawText(QPoint(56, 70), kindName(r.tipDoc));
+        p.drawText(QPoint(56, 98), QStringLiteral("nr. ") + r.nrDoc + QStringLiteral(" din ") +
+                                       shownDate(r.dataDoc));
         font.setPixelSize(13);
         font.setBold(false);
         p.setFont(font);
@@ -179,7 +181,7 @@ QByteArray renderReport(const ReportRequest& r) {
                 .arg(r.marcheazaListare == QLatin1String("true") ? QStringLiteral("da")
                                                                  : QStringLiteral("nu")),
         };
-        int y = 120;
+        int y = 140;
         for (const QString& line : lines) {
             p.drawText(QPoint(56, y), line);
             y += 22;

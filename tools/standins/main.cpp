@@ -17,9 +17,12 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
@@ -59,6 +62,15 @@ std::unique_ptr<peers::HttpPeer> httpsPeerAvoiding8080() {
 int main(int argc, char** argv) {
     // Only renders PDFs; it shows nothing, with or without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt wants a private runtime folder, which only a login session provides.
+    static std::unique_ptr<QTemporaryDir> runtimeDir;  // static: removed also by exit()
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || !QFileInfo(runtime).isDir() ||
+        QFile::permissions(runtime) != (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)) {
+        runtimeDir = std::make_unique<QTemporaryDir>();  // made with mode 0700
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir->path()));
+    }
     QGuiApplication app(argc, argv);
 
     QCommandLineParser cli;
