@@ -237,8 +237,11 @@ GridLink::GridLink(QTableView* view, db::Dataset* dataset, const QList<ColumnSpe
     view_->setShowGrid(true);
     view_->setTabKeyNavigation(true);
     view_->setSortingEnabled(false);
+    // No editing on a click into the current cell: the view would wait a double-click's time
+    // before opening the editor, and keys typed meanwhile would search the rows instead (and
+    // could move the row being typed into). Typing, F2 or a double click open the editor.
     view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                           QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+                           QAbstractItemView::AnyKeyPressed);
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     QHeaderView* h = view_->horizontalHeader();
     h->setSectionsMovable(true);

@@ -280,6 +280,18 @@ TEST_F(GridLinkTest, TypingNeverMovesTheCurrentRow) {
     link->setReadOnly(false);
 }
 
+TEST_F(GridLinkTest, KeysTypedRightAfterAClickOnTheCurrentRowEditItsCell) {
+    QApplication::setActiveWindow(&view);
+    ASSERT_EQ(table->currentRow(), 0);
+    click(0, 0);  // a cell of the row already current and selected
+    QTest::keyClick(&view, 'S');
+    QLineEdit* editor = openEditor();
+    ASSERT_NE(editor, nullptr) << "the key did not open the cell's editor";
+    QTest::keyClicks(editor, "ud2");
+    EXPECT_EQ(table->currentRow(), 0);
+    EXPECT_EQ(editor->text(), "Sud2");
+}
+
 TEST(GridLinkLarge, ServesAHundredThousandRowsOnDemand) {
     auto table = uitest::makeRoutes(100000);
     QTableView view;
