@@ -15,7 +15,7 @@ namespace db {
 
 class Query : public Dataset {
     Q_OBJECT
-public:
+  public:
     explicit Query(const QString& name = QString(), QObject* parent = nullptr);
     ~Query() override;
 
@@ -41,7 +41,7 @@ public:
     // How many times the statement ran on the server (tests, benchmarks).
     long long executions() const { return executions_; }
 
-protected:
+  protected:
     void fetch(RowStore& store) override;
     std::vector<QVariant> writeInsert(const std::vector<QVariant>& values) override;
     std::vector<QVariant> writeUpdate(const std::vector<QVariant>& oldValues,
@@ -51,10 +51,10 @@ protected:
     void followMaster() override;
     bool isDetail() const override { return !master_.isNull(); }
 
-private:
+  private:
     bool masterKeyNull() const;
     QStringList keyColumns(Session& s);
-    
+
     QString sql_;
     Params params_;
     QPointer<Dataset> master_;
@@ -67,7 +67,7 @@ private:
 // "SELECT f(:a, :b)": in parameters bound by name; after execute() the output, in-out and
 // result parameters hold the function's outputs.
 class StoredFunction {
-public:
+  public:
     explicit StoredFunction(const QString& name = QString()) : name_(name) {}
     Connection* connection = nullptr;
     void setSql(const QString& sql) { sql_ = sql, params_.addFromSql(sql); }
@@ -76,7 +76,7 @@ public:
     void execute();
     const QString& name() const { return name_; }
 
-private:
+  private:
     QString name_;
     QString sql_;
     Params params_;
@@ -84,7 +84,7 @@ private:
 
 // A statement that returns no rows.
 class Statement {
-public:
+  public:
     explicit Statement(const QString& name = QString()) : name_(name) {}
     Connection* connection = nullptr;
     void setSql(const QString& sql) { sql_ = sql, params_.addFromSql(sql); }
@@ -93,7 +93,7 @@ public:
     void execute();
     long long rowsAffected() const { return rowsAffected_; }
 
-private:
+  private:
     QString name_;
     QString sql_;
     Params params_;
