@@ -31,37 +31,23 @@ inline QString messageLines(const QString& raw) {
 }
 
 // The errors of several steps that must all be tried (the details following one move of their
-// master): each distinct message once, after the names of those that met it.
+// master): each distinct cause once. The steps are named by their components, which the operator
+// does not know: the names are left out, also where a component put its own before the message.
 class ErrorList {
   public:
     void add(const QString& who, const QString& message) {
         QString text = message;
         if (text.startsWith(who + QStringLiteral(": "))) text.remove(0, who.size() + 2);
-        for (Item& item : items_) {
-            if (item.message == text) {
-                if (!item.names.contains(who)) item.names << who;
-                return;
-            }
-        }
-        items_.append(Item{{who}, text});
+        if (!messages_.contains(text)) messages_ << text;
     }
-    bool isEmpty() const { return items_.isEmpty(); }
-    QString message() const {
-        QStringList parts;
-        for (const Item& item : items_)
-            parts << item.names.join(QStringLiteral(", ")) + QStringLiteral(": ") + item.message;
-        return parts.join(QLatin1Char('\n'));
-    }
+    bool isEmpty() const { return messages_.isEmpty(); }
+    QString message() const { return messages_.join(QLatin1Char('\n')); }
     void throwIfAny() const {
         if (!isEmpty()) throw Error(message());
     }
 
   private:
-    struct Item {
-        QStringList names;
-        QString message;
-    };
-    QList<Item> items_;
+    QStringList messages_;
 };
 
 }  // namespace db

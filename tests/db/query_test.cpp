@@ -303,9 +303,9 @@ TEST_F(DataLayerTest, EveryDetailFollowsEachMoveAndAFailedOneShowsNoRows) {
         QStringList picky, plain;
         const char* error;  // "" when the move succeeds
     } steps[] = {
-        {"A2", {}, {"prune"}, "dsPicky: division by zero"},  // the other detail still follows
-        {"A1", {"mere", "pere"}, {"mere", "pere"}, ""},      // and the failed one comes back
-        {"A2", {}, {"prune"}, "dsPicky: division by zero"},
+        {"A2", {}, {"prune"}, "division by zero"},       // the other detail still follows
+        {"A1", {"mere", "pere"}, {"mere", "pere"}, ""},  // and the failed one comes back
+        {"A2", {}, {"prune"}, "division by zero"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.order);
@@ -321,19 +321,33 @@ TEST_F(DataLayerTest, EveryDetailFollowsEachMoveAndAFailedOneShowsNoRows) {
         EXPECT_EQ(column(plain, "art"), s.plain);
     }
 
-    // Both details fail alike: the message comes once, naming both.
+    // The operator reads each cause once, without the names of the queries that met it: two
+    // causes give two messages, two details failing alike one.
     db::Connection nowhere = con;
     nowhere.port = 1;
-    picky.connection = plain.connection = &nowhere;
-    try {
-        master.locate("nr", "A1");
-        ADD_FAILURE() << "no error with the server away";
-    } catch (const db::Error& e) {
-        EXPECT_EQ(e.message(),
-                  QString("dsPicky, dsPlain: Baza de date (%1:1): connection to server at "
-                          "\"%1\", port 1 failed: Connection refused\nIs the server running on "
-                          "that host and accepting TCP/IP connections?")
-                      .arg(con.server));
+    const QString refused =
+        QString(
+            "Baza de date (%1:1): connection to server at \"%1\", port 1 failed: Connection "
+            "refused\nIs the server running on that host and accepting TCP/IP connections?")
+            .arg(con.server);
+    const struct {
+        const char* order;
+        db::Connection* pickyCon;
+        QString error;
+    } away[] = {
+        {"A1", &nowhere, refused},
+        {"A2", &con, "division by zero\n" + refused},
+    };
+    for (const auto& a : away) {
+        SCOPED_TRACE(a.order);
+        picky.connection = a.pickyCon;
+        plain.connection = &nowhere;
+        try {
+            master.locate("nr", a.order);
+            ADD_FAILURE() << "no error with the server away";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.message(), a.error);
+        }
     }
     EXPECT_EQ(picky.recordCount(), 0);
     EXPECT_EQ(plain.recordCount(), 0);

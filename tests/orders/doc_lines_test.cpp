@@ -308,19 +308,13 @@ TEST_F(DocLinesTest, WithTheDatabaseAwayEveryWindowIsTriedEmptiedAndFollowsAgain
                             "that host and accepting TCP/IP connections?";
 
     DatabaseAway away;
-    // Each move: one error box naming every query that failed once, and no window shows the
-    // order left behind. 700015 has no invoice: its window asks nothing.
-    const struct {
-        const char* order;
-        const char* failed;
-    } moves[] = {
-        {"700027", "dsDocPozCmdCKalvo, dsDocPozAvzCKalvo, dsDocPozFactCIKalvo, dsDocAvzC_Kalvo"},
-        {"700015", "dsDocPozCmdCKalvo, dsDocPozAvzCKalvo, dsDocAvzC_Kalvo"},
-    };
-    for (const auto& move : moves) {
-        SCOPED_TRACE(move.order);
-        ASSERT_TRUE(clickOrder(move.order));
-        EXPECT_EQ(script.errors(), QStringList{QString(move.failed) + ": " + refused + "."});
+    // Each move: one error box with the database's message once, no names of our own queries
+    // before it, and no window shows the order left behind. 700015 has no invoice: its window
+    // asks nothing.
+    for (const char* order : {"700027", "700015"}) {
+        SCOPED_TRACE(order);
+        ASSERT_TRUE(clickOrder(order));
+        EXPECT_EQ(script.errors(), QStringList{refused + "."});
         script.clearShown();
         for (DocPozWindow* w :
              {static_cast<DocPozWindow*>(wDocPozCmdC), static_cast<DocPozWindow*>(wDocPozAvzC),
@@ -333,7 +327,7 @@ TEST_F(DocLinesTest, WithTheDatabaseAwayEveryWindowIsTriedEmptiedAndFollowsAgain
     wDocPozAvzC->close();
     click(wCmdCKalvo->Button3);
     EXPECT_TRUE(wDocPozAvzC->isVisible());
-    EXPECT_EQ(script.errors(), QStringList{"dsDocAvzC_Kalvo, dsDocPozAvzCKalvo: " + refused + "."});
+    EXPECT_EQ(script.errors(), QStringList{refused + "."});
     script.clearShown();
 
     // Back again: the next move shows that order's documents in every window.
