@@ -7,12 +7,14 @@
 
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Placement.h"
 
 namespace ui {
 
 Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(name);
     setWindowTitle(name);
+    keepInsideScreenWhenFramed(this);
 }
 
 void Form::setStayOnTop(bool on) {
@@ -26,7 +28,10 @@ bool Form::stayOnTop() const { return windowFlags().testFlag(Qt::WindowStaysOnTo
 void Form::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Restoring from the task bar is the system's doing, not a show by the program.
-    if (!event->spontaneous()) guard([this] { FormShow(); });
+    if (event->spontaneous()) return;
+    guard([this] { FormShow(); });
+    // After the show handler, which may have widened the window for its grid.
+    keepInsideScreen(this);
 }
 
 void Form::closeEvent(QCloseEvent* event) {

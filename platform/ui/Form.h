@@ -2,7 +2,7 @@
 // The program's window: a top-level widget named after its instance, whose caption is that name.
 // FormShow runs each time the window is shown by the program, FormClose when it is closed; both
 // inside the guard. Closing a window only hides it (the main window's closing ends the program,
-// see the program block).
+// see the program block). A window shown keeps inside the screen's available area (Placement.h).
 //
 // Keys of a dialog: Enter that no control takes presses the focused push button, or else the
 // window's default button; Escape that no control takes closes the window as its close box does,

@@ -1,15 +1,16 @@
 #include "platform/ui/Modal.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 #include "platform/db/Connection.h"
+#include "platform/ui/MessageBox.h"
 
 namespace ui {
 
@@ -35,6 +36,17 @@ class HideWatcher : public QObject {
     QEventLoop* loop_;
 };
 
+// Shows a box over the window the operator works in, and its result.
+int runBox(MessageBox::Kind kind, const QString& text) {
+    QWidget* over = QApplication::activeModalWidget();
+    if (!over) over = QApplication::activeWindow();
+    // Its own object: the window it opens over may go while it is shown.
+    QPointer<MessageBox> box = new MessageBox(kind, text, over);
+    const int result = box->exec();
+    delete box.data();
+    return result;
+}
+
 class DesktopModalRunner : public ModalRunner {
   public:
     ModalResult showModal(QWidget* window) override {
@@ -52,6 +64,9 @@ class DesktopModalRunner : public ModalRunner {
         const bool wasVisible = window->isVisible();
         if (wasVisible) window->hide();  // modality changes only take effect on a hidden window
         window->setWindowModality(Qt::ApplicationModal);
+        // The window the program waits on opens above the stay-on-top windows, as a box does.
+        const bool wasOnTop = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         beginModal(window);
         QEventLoop loop;
         HideWatcher watcher(window, &loop);
@@ -62,27 +77,16 @@ class DesktopModalRunner : public ModalRunner {
         if (!w) return ModalResult::Cancel;
         window->removeEventFilter(&watcher);
         window->setWindowModality(oldModality);
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, wasOnTop);
         return endModal(window);
     }
 
-    void errorBox(const QString& text) override {
-        QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
-        // Messages come from the server and the data: read as they are, never as markup.
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
+    void errorBox(const QString& text) override { runBox(MessageBox::Kind::Error, text); }
 
-    void messageBox(const QString& text) override {
-        QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
+    void messageBox(const QString& text) override { runBox(MessageBox::Kind::Information, text); }
 
     bool confirm(const QString& text) override {
-        QMessageBox box(QMessageBox::Question, QString(), text,
-                        QMessageBox::Ok | QMessageBox::Cancel);
-        box.setTextFormat(Qt::PlainText);
-        return box.exec() == QMessageBox::Ok;
+        return runBox(MessageBox::Kind::Question, text) == QDialog::Accepted;
     }
 
     QString saveFileName(const SaveDialogRequest& r) override {

@@ -7,9 +7,9 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <functional>
 #include <stdexcept>
@@ -17,6 +17,7 @@
 
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/support/ModalScript.h"
 
 namespace {
@@ -76,19 +77,17 @@ TEST(DesktopRunner, BoxesShowTheirTextAsPlainText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Qt::TextFormat format = Qt::AutoText;
         QString shown;
         QTimer::singleShot(0, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
+                auto* box = qobject_cast<ui::MessageBox*>(w);
                 if (!box || !box->isVisible()) continue;
-                format = box->textFormat();
-                shown = box->text();
-                box->done(QMessageBox::Ok);
+                // Read as markup, the tags would be gone and the entities turned into "<>".
+                shown = box->textView()->toPlainText();
+                box->accept();
             }
         });
         c.show();
-        EXPECT_EQ(format, Qt::PlainText);
         EXPECT_EQ(shown, text);
     }
 }
