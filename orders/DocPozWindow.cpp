@@ -2,13 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <exception>
 
 #include "platform/ui/GridLink.h"
 #include "platform/ui/OpenEdits.h"
+#include "platform/ui/Placement.h"
 #include "platform/ui/Style.h"
 
 DocPozWindow::DocPozWindow(const QString& name, const QString& title, int titleHeight,
@@ -57,11 +57,7 @@ void DocPozWindow::bind() {
 
     // The window was designed to show the six columns side by side; at a wider font it grows
     // as much as they do.
-    int needed =
-        2 * StringGrid1->frameWidth() + StringGrid1->verticalScrollBar()->sizeHint().width();
-    for (int c = 0; c < columns.size(); ++c)
-        needed += LinkGridToDataSourceBindSourceDB1->columnWidth(c);
-    if (needed > width()) resize(needed, height());
+    ui::widenFor(this, StringGrid1, LinkGridToDataSourceBindSourceDB1->widthForAllColumns());
 }
 
 void DocPozWindow::refreshOrOpen(db::Query& q) {

@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 
 #include "orders/Fail.h"
-#include "orders/HeaderFit.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wCmdCKalvo.h"
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/GridLink.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Placement.h"
 #include "platform/ui/Style.h"
 
 TwKalvoDialogGenAvzC* wKalvoDialogGenAvzC = nullptr;
@@ -89,15 +89,15 @@ TwKalvoDialogGenAvzC::TwKalvoDialogGenAvzC(QWidget* parent)
 
 void TwKalvoDialogGenAvzC::bindGrid() {
     if (LinkGridToDataSourceBindSourceDB1 || !dmKalvo) return;
-    const QList<ui::ColumnSpec> columns = orders::fitHeaders({{"delegat_nume", "", 250, true},
-                                                              {"transport_mijloc", "", 110, true},
-                                                              {"transport_nr", "", 150, true}},
-                                                             StringGrid1);
+    const QList<ui::ColumnSpec> columns{{"delegat_nume", "", 250, true},
+                                        {"transport_mijloc", "", 110, true},
+                                        {"transport_nr", "", 150, true}};
     LinkGridToDataSourceBindSourceDB1 =
         new ui::GridLink(StringGrid1, &dmKalvo->dsDelegatiRuta, columns, this);
     LinkGridToDataSourceBindSourceDB1->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
     LinkGridToDataSourceBindSourceDB1->setReadOnly(true);
+    ui::widenFor(this, StringGrid1, LinkGridToDataSourceBindSourceDB1->widthForAllColumns());
 }
 
 void TwKalvoDialogGenAvzC::FormShow() {

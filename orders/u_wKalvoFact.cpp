@@ -10,10 +10,10 @@
 #include "connection/u_dmCon.h"
 #include "filter/u_mFilterDs.h"
 #include "orders/Fail.h"
-#include "orders/HeaderFit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/GridLink.h"
+#include "platform/ui/Placement.h"
 #include "platform/ui/Style.h"
 
 TwKalvoFact* wKalvoFact = nullptr;
@@ -117,7 +117,7 @@ TwKalvoFact::TwKalvoFact(QWidget* parent) : ui::Form(QStringLiteral("wKalvoFact"
     middle->setContentsMargins(0, 0, 0, 0);
     middle->addWidget(Grid1);
     LinkGridToDataSourceBindSourceDB1 =
-        new ui::GridLink(Grid1, &dsKalvoFact, orders::fitHeaders(invoiceColumns(), Grid1), this);
+        new ui::GridLink(Grid1, &dsKalvoFact, invoiceColumns(), this);
     LinkGridToDataSourceBindSourceDB1->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
 
@@ -128,19 +128,18 @@ TwKalvoFact::TwKalvoFact(QWidget* parent) : ui::Form(QStringLiteral("wKalvoFact"
         ui::named(new QLabel(QStringLiteral("Suma vanzari pe departamente"), Layout3), "Label4");
     ui::style::caption(Label4, 13);
     Grid2 = ui::named(new QTableView(Layout3), "Grid2");
-    Grid2->setFixedWidth(329);
     auto* bottom = new QVBoxLayout(Layout3);
     bottom->setContentsMargins(8, 4, 8, 8);
     bottom->addWidget(Label4);
     bottom->addWidget(Grid2, 1, Qt::AlignLeft);
     LinkGridToDataSourceBindSourceDB2 = new ui::GridLink(
         Grid2, &dsKalvoVanzari,
-        orders::fitHeaders(
-            {{"cod_partener_departament", "codPartDepartament", 150}, {"val_mon", "valMon", 150}},
-            Grid2),
+        {{"cod_partener_departament", "codPartDepartament", 150}, {"val_mon", "valMon", 150}},
         this);
     LinkGridToDataSourceBindSourceDB2->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB2"));
+    // Both grids were designed to show their columns whole: at a wider font they grow with them.
+    Grid2->setFixedWidth(qMax(329, LinkGridToDataSourceBindSourceDB2->widthForAllColumns()));
 
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
@@ -148,6 +147,8 @@ TwKalvoFact::TwKalvoFact(QWidget* parent) : ui::Form(QStringLiteral("wKalvoFact"
     main->addWidget(Layout1);
     main->addWidget(Layout2, 1);
     main->addWidget(Layout3);
+
+    ui::widenFor(this, Grid1, LinkGridToDataSourceBindSourceDB1->widthForAllColumns());
 
     ui::onClick(Button1, [this] { Button1Click(); });
     ui::onClick(ButtonFilter, [this] { ButtonFilterClick(); });

@@ -10,8 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
-#include "orders/HeaderFit.h"
 #include "orders/u_dmKalvo.h"
 #include "orders/u_wKalvoRute.h"
 #include "platform/db/Filter.h"
@@ -131,10 +131,11 @@ void TwKalvoPL::bind() {
         {"discontinued", "", 100, true},
         {"cod_fiscal_partener_punct_lucru", "", 180, true},
     };
-    QList<ui::ColumnSpec> fitted = orders::fitHeaders(columns, StringGrid1);
-    // A GLN has 13 digits: the column shows it whole.
-    fitted[2].width = std::max(fitted[2].width,
-                               StringGrid1->fontMetrics().horizontalAdvance(QString(13, '0')) + 12);
+    QList<ui::ColumnSpec> fitted = columns;
+    // A GLN has 13 digits: the column shows it whole (designed widths are scaled to the font).
+    const int gln = StringGrid1->fontMetrics().horizontalAdvance(QString(13, '0')) + 12;
+    fitted[2].width =
+        std::max(fitted[2].width, int(std::ceil(gln / ui::GridLink::designScale(StringGrid1))));
     LinkGridToDataSourceBindSourceDB1 = new ui::GridLink(StringGrid1, ds, fitted, this);
     LinkGridToDataSourceBindSourceDB1->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));

@@ -6,11 +6,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "orders/HeaderFit.h"
 #include "orders/u_dmKalvo.h"
 #include "platform/ui/GridLink.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Navigator.h"
+#include "platform/ui/Placement.h"
 #include "platform/ui/Style.h"
 
 TwKalvoRute* wKalvoRute = nullptr;
@@ -65,11 +65,13 @@ void TwKalvoRute::bindGrid() {
         {"den_ruta", "denRuta", 300, false, false},
         {"discontinued", "", 80, false, true},
     };
-    LinkGridToDataSourceBindSourceDB1 = new ui::GridLink(
-        StringGrid1, &dmKalvo->dsRuta, orders::fitHeaders(columns, StringGrid1), this);
+    LinkGridToDataSourceBindSourceDB1 =
+        new ui::GridLink(StringGrid1, &dmKalvo->dsRuta, columns, this);
     LinkGridToDataSourceBindSourceDB1->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
     LinkGridToDataSourceBindSourceDB1->setReadOnly(gridReadOnly_);
+    // Designed to show its three columns side by side; at a wider font it grows with them.
+    ui::widenFor(this, StringGrid1, LinkGridToDataSourceBindSourceDB1->widthForAllColumns());
     BindNavigator1->setDataset(&dmKalvo->dsRuta);
 }
 

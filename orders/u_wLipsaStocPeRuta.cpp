@@ -6,11 +6,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "orders/HeaderFit.h"
 #include "orders/u_dmKalvo.h"
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/GridLink.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Placement.h"
 #include "platform/ui/Style.h"
 
 TwLipsaStocPeRuta* wLipsaStocPeRuta = nullptr;
@@ -58,22 +58,25 @@ TwLipsaStocPeRuta::TwLipsaStocPeRuta(QWidget* parent)
     main->addWidget(Layout3);
 
     ui::onClick(ButtonMergiMaiDeparte, [this] { ButtonMergiMaiDeparteClick(); });
+
+    bindGrid();
 }
 
 void TwLipsaStocPeRuta::bindGrid() {
     if (LinkGridToDataSourceBindSourceDB1 || !dmKalvo) return;
-    const QList<ui::ColumnSpec> columns =
-        orders::fitHeaders({{"articol", "", 400, true},
-                            {"magazie_sursa", "magazie", 55, true},
-                            {"cant_nec", "cantNecesara", 90, true},
-                            {"cant_disp", "cantDisponibila", 90, true},
-                            {"cant_lipsa", "cantLipsa", 90, true}},
-                           StringGrid1);
+    const QList<ui::ColumnSpec> columns{{"articol", "", 400, true},
+                                        {"magazie_sursa", "magazie", 55, true},
+                                        {"cant_nec", "cantNecesara", 90, true},
+                                        {"cant_disp", "cantDisponibila", 90, true},
+                                        {"cant_lipsa", "cantLipsa", 90, true}};
     LinkGridToDataSourceBindSourceDB1 =
         new ui::GridLink(StringGrid1, &dmKalvo->dsLipsaStocPeRuta, columns, this);
     LinkGridToDataSourceBindSourceDB1->setObjectName(
         QStringLiteral("LinkGridToDataSourceBindSourceDB1"));
     LinkGridToDataSourceBindSourceDB1->setReadOnly(true);
+    // The window was designed to show need, stock and shortage side by side: at a wider font it
+    // grows as much as its columns do.
+    ui::widenFor(this, StringGrid1, LinkGridToDataSourceBindSourceDB1->widthForAllColumns());
 }
 
 void TwLipsaStocPeRuta::FormShow() {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -347,7 +348,14 @@ int GridLink::columnWidth(int column) const {
     const QList<ColumnSpec>& cols = model_->shownColumns();
     const int designed = column < cols.size() ? cols[column].width : ColumnSpec{}.width;
     int w = qRound(designed * designScale(view_));
-    w = qMax(w, view_->horizontalHeader()->sectionSizeHint(column));
+    // The header draws the current column's caption bold: the column holds it so, with a margin
+    // on either side.
+    QHeaderView* h = view_->horizontalHeader();
+    QFont bold = h->font();
+    bold.setBold(true);
+    const QString caption = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    w = qMax(w, QFontMetrics(bold).horizontalAdvance(caption) + 8);
+    w = qMax(w, h->sectionSizeHint(column));
     db::Dataset* ds = dataset();
     const int f = (ds && column < cols.size()) ? ds->fieldIndex(cols[column].field) : -1;
     if (f >= 0) {
@@ -356,6 +364,11 @@ int GridLink::columnWidth(int column) const {
             w = qMax(w, dateCellWidth(view_, type));
     }
     return w;
+}
+
+int GridLink::widthForAllColumns() const {
+    return view_->horizontalHeader()->length() + 2 * view_->frameWidth() +
+           view_->verticalScrollBar()->sizeHint().width();
 }
 
 void GridLink::applyColumnLayout() {

@@ -126,8 +126,12 @@ class GridLink : public QObject {
     // column 65, so 65 units hold a whole short date (never less than one pixel a unit).
     static double designScale(const QWidget* view);
     // The width column is shown with when the operator has not set one: its designed width
-    // scaled, widened to show its whole caption and, in a date column, a whole date.
+    // scaled, widened to show its whole caption (bold, as the current column's is drawn) and, in a
+    // date column, a whole date.
     int columnWidth(int column) const;
+    // The width the view needs to show every column whole, as laid out, with a vertical scroll
+    // bar beside them.
+    int widthForAllColumns() const;
 
     // The open cell editor's text into the row (posted when the row was browsed), and the editor
     // closed. False when the row refused it: its message was shown and the editor stays open.

@@ -13,6 +13,8 @@
 #include "orders/u_wKalvoDialogGenAvzC.h"
 #include "orders/u_wLipsaStocPeRuta.h"
 #include "tests/avize/AvizeFixture.h"
+#include "tests/support/OnScreen.h"
+#include "tests/support/Screenshot.h"
 
 namespace {
 
@@ -304,4 +306,32 @@ TEST_F(GenAvizeTest, CursorEndsOnTheLastRowAlsoWhenTheLastOrderLeftTheList) {
     EXPECT_EQ(ds.currentRow(), ds.recordCount() - 1);
     EXPECT_EQ(selectedRow(wCmdCKalvo->StringGrid1), ds.recordCount() - 1);
     EXPECT_EQ(currentCell("dataCmd"), day(23));
+}
+
+TEST_F(GenAvizeTest, BothWindowsShowEveryColumnWholeInsideTheScreen) {
+    filterRouteOf("700003");  // Nord: a shortage
+    // The stock window was designed to show need, stock and shortage side by side; the dialog
+    // the delegates with their vehicles.
+    const auto inView = [](QWidget* window, QTableView* grid, QSize designed) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        EXPECT_GT(grid->model()->rowCount(), 0);
+        EXPECT_EQ(testsupport::columnsOutOfView(grid), QStringList());
+        EXPECT_EQ(testsupport::outsideScreen(window), QString());
+        EXPECT_GE(window->width(), designed.width());
+        EXPECT_EQ(window->height(), designed.height());
+        testsupport::screenshot(window, window->objectName());
+    };
+    probe.onModal("wLipsaStocPeRuta", [&](QWidget* w) {
+        inView(w, wLipsaStocPeRuta->StringGrid1, {840, 480});
+        return goOn(w);
+    });
+    probe.onModal("wKalvoDialogGenAvzC", [&](QWidget* w) {
+        click(wKalvoDialogGenAvzC->ButtonCautaDelegati);
+        inView(w, wKalvoDialogGenAvzC->StringGrid1, {640, 420});
+        click(wKalvoDialogGenAvzC->ButtonCancel);
+        return ui::ModalResult::None;
+    });
+    click(wCmdCKalvo->ButtonGenAvize);
+    EXPECT_EQ(probe.windows(), (QStringList{"wLipsaStocPeRuta", "wKalvoDialogGenAvzC"}));
+    EXPECT_TRUE(probe.errors().isEmpty()) << probe.errors().join("|").toStdString();
 }

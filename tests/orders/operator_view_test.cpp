@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -27,6 +28,7 @@
 #include "platform/ui/GridLink.h"
 #include "platform/ui/Style.h"
 #include "tests/orders/OrdersFixture.h"
+#include "tests/support/OnScreen.h"
 #include "tests/support/Screenshot.h"
 
 namespace {
@@ -117,7 +119,29 @@ TEST_F(OperatorViewTest, CaptionsPromptsAndDatesShowWholeAtEverySize) {
         EXPECT_GE(w->width(), 575);
         EXPECT_EQ(w->height(), 300);
         EXPECT_FALSE(w->StringGrid1->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(testsupport::columnsOutOfView(w->StringGrid1), QStringList());
+        EXPECT_EQ(testsupport::outsideScreen(w), QString());
         testsupport::screenshot(w, w->objectName());
+    }
+}
+
+TEST_F(OperatorViewTest, TheNoteWindowKeepsItsPlaceAsFarAsTheScreenAllows) {
+    click(wCmdCKalvo->ButtonCauta101);
+    ASSERT_TRUE(selectOrder("700009"));
+    // Designed at the left edge, 500 down, 300 high: on a 768-high screen its frame would run
+    // past the bottom; it moves up just as far as it must, and keeps its size.
+    const QRect area = wDocPozAvzC->screen()->availableGeometry();
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        click(wCmdCKalvo->Button3);
+        settle();
+        const QRect frame = wDocPozAvzC->frameGeometry();
+        EXPECT_EQ(testsupport::outsideScreen(wDocPozAvzC), QString());
+        EXPECT_EQ(frame.left(), area.left());
+        EXPECT_EQ(frame.bottom(), area.bottom());
+        EXPECT_EQ(wDocPozAvzC->height(), 300);
+        EXPECT_TRUE(wDocPozAvzC->stayOnTop());
+        wDocPozAvzC->close();
     }
 }
 

@@ -1,6 +1,7 @@
 // The routes window from the menu (browse: keeping the routes of table ruta) and from the
 // work-points window (select: read-only, "Selecteaza"), and the menu's three window buttons.
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,8 @@
 #include "platform/ui/GridLink.h"
 #include "platform/ui/Navigator.h"
 #include "tests/rute_pl_fact/WindowsFixture.h"
+#include "tests/support/OnScreen.h"
+#include "tests/support/Screenshot.h"
 
 namespace {
 
@@ -281,4 +284,41 @@ TEST_F(RoutesWindowTest, AClickOnACheckBoxMakesItsCellCurrent) {
     EXPECT_EQ(sql("select string_agg(ruta, ',' order by ruta) from ruta"),
               "Centru,Drumul lui Ion's,NORD,Nord,Sud,Vest");
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
+TEST_F(RoutesWindowTest, EveryColumnInViewAtTheWindowsOwnSize) {
+    signedIn();
+    click(wMenuKalvo->Button3);
+    click(wMenuKalvo->Button5);
+    click(wKalvoFact->Button1);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    ASSERT_GT(wKalvoFact->Grid2->model()->rowCount(), 0);
+    // Each window was designed to show its columns side by side: at the font in use it shows
+    // them whole, at no less than their designed proportions, and still fits the screen.
+    const struct {
+        QWidget* window;
+        QTableView* grid;
+        QSize designed;  // the window's client size; the totals grid's own
+        QList<int> widths;
+    } cases[] = {
+        {wKalvoRute, wKalvoRute->StringGrid1, {704, 485}, {300, 300, 80}},
+        {wKalvoFact, wKalvoFact->Grid1, {1008, 574}, {80, 80, 120, 120, 100, 200, 80, 80, 120}},
+        {wKalvoFact, wKalvoFact->Grid2, {329, 145}, {150, 150}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.window->objectName() + " " + c.grid->objectName()).toStdString());
+        EXPECT_EQ(testsupport::columnsOutOfView(c.grid), QStringList());
+        const double scale = ui::GridLink::designScale(c.grid);
+        ASSERT_EQ(c.grid->model()->columnCount(), c.widths.size());
+        for (int col = 0; col < c.widths.size(); ++col)
+            EXPECT_GE(c.grid->columnWidth(col), qRound(c.widths[col] * scale)) << col;
+        // Widened where the columns need it, never narrowed; a window keeps its height.
+        const bool ownGrid = c.grid == wKalvoFact->Grid2;
+        EXPECT_GE((ownGrid ? c.grid : c.window)->width(), c.designed.width());
+        if (!ownGrid) {
+            EXPECT_EQ(c.window->height(), c.designed.height());
+        }
+        EXPECT_EQ(testsupport::outsideScreen(c.window), QString());
+        testsupport::screenshot(c.window, c.window->objectName());
+    }
 }
