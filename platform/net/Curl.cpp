@@ -10,11 +10,58 @@
 #include <QFileInfo>
 #include <mutex>
 
+#include "platform/sys/Wait.h"
+
 namespace net::curl {
 
 CURLcode initOnce() {
     static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
     return rc;
+}
+
+namespace {
+
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+using Multi = std::unique_ptr<CURLM, MultiDeleter>;
+
+CURLcode fromMulti(CURLMcode mc) {
+    return mc == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+}
+
+}  // namespace
+
+CURLcode performTicking(CURL* h) {
+    Multi multi(curl_multi_init());
+    if (!multi) return CURLE_OUT_OF_MEMORY;
+    if (const CURLMcode mc = curl_multi_add_handle(multi.get(), h); mc != CURLM_OK)
+        return fromMulti(mc);
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (const CURLMcode mc = curl_multi_perform(multi.get(), &running); mc != CURLM_OK) {
+            result = fromMulti(mc);
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            result = CURLE_FAILED_INIT;  // a transfer that ended without saying how
+            while (const CURLMsg* msg = curl_multi_info_read(multi.get(), &left))
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) result = msg->data.result;
+            break;
+        }
+        // Returns as soon as a socket of the transfer stirs or a timer of libcurl's is due.
+        if (const CURLMcode mc =
+                curl_multi_poll(multi.get(), nullptr, 0, sys::kWaitTickMs, nullptr);
+            mc != CURLM_OK) {
+            result = fromMulti(mc);
+            break;
+        }
+        sys::waitTick();
+    }
+    curl_multi_remove_handle(multi.get(), h);
+    return result;
 }
 
 namespace {

@@ -12,6 +12,11 @@ namespace net::curl {
 // libcurl's global set-up, run once before any handle exists; every call returns its result.
 CURLcode initOnce();
 
+// Runs the transfer of `h` to its end on this thread, as curl_easy_perform would, but through
+// libcurl's multi interface so that sys::waitTick() runs at least every sys::kWaitTickMs while
+// the transfer waits. The handle's own time limits end it as they would end curl_easy_perform.
+CURLcode performTicking(CURL* h);
+
 struct EasyDeleter {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };

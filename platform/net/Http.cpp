@@ -264,7 +264,7 @@ class Request {
     HttpResponse perform() {
         CURL* h = easy_.get();
         if (headers_) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers_.get());
-        const CURLcode rc = curl_easy_perform(h);
+        const CURLcode rc = curl::performTicking(h);
         if (rc != CURLE_OK) fail(rc);
         long status = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

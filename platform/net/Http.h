@@ -1,10 +1,10 @@
 #pragma once
 // Synchronous HTTP(S) client over libcurl, used for the sound files, the EDI upload and the
-// report service. Every call blocks until the answer is in. TLS always verifies the peer and
-// its host name against the system store plus an optional extra CA file; nothing turns that
-// off. Every request has time limits (HttpOptions). Transport failures (name, connection, TLS,
-// time-out) throw HttpError; an HTTP error status is an answer like any other and is returned
-// to the caller.
+// report service. Every call blocks until the answer is in, ticking sys::waitTick() while it
+// waits. TLS always verifies the peer and its host name against the system store plus an
+// optional extra CA file; nothing turns that off. Every request has time limits (HttpOptions).
+// Transport failures (name, connection, TLS, time-out) throw HttpError; an HTTP error status is
+// an answer like any other and is returned to the caller.
 
 #include <QByteArray>
 #include <QList>

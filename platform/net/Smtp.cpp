@@ -6,11 +6,25 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 #include "platform/net/Curl.h"
 #include "platform/sys/Settings.h"
+#include "platform/sys/Wait.h"
 
 namespace net {
 
@@ -144,6 +158,53 @@ void initCurlOnce() {
         throw SmtpError(curl_easy_strerror(rc), rc);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// How long past the time limit libcurl may take to end a wait of its own before it is ended.
+constexpr std::chrono::milliseconds kGraceMs(1000);
+
+// The connections of one exchange. libcurl waits for the answer to the final "." and to QUIT
+// inside blocking calls of its own; shutting the sockets down is what ends such a wait from
+// outside when the exchange's time is up.
+struct Sockets {
+    std::mutex lock;
+    std::vector<curl_socket_t> open;
+    bool cut = false;
+
+    void cutAll() {
+        std::lock_guard guard(lock);
+        cut = true;
+        for (curl_socket_t s : open) {
+#ifdef _WIN32
+            ::shutdown(s, SD_BOTH);
+#else
+            ::shutdown(s, SHUT_RDWR);
+#endif
+        }
+    }
+};
+
+int onSocketOpened(void* user, curl_socket_t s, curlsocktype) {
+    auto* sockets = static_cast<Sockets*>(user);
+    std::lock_guard guard(sockets->lock);
+    if (sockets->cut) return CURL_SOCKOPT_ERROR;
+    sockets->open.push_back(s);
+    return CURL_SOCKOPT_OK;
+}
+
+int onSocketClosed(void* user, curl_socket_t s) {
+    auto* sockets = static_cast<Sockets*>(user);
+    // Forgotten before it is closed: the number may be reused at once.
+    std::lock_guard guard(sockets->lock);
+    sockets->open.erase(std::remove(sockets->open.begin(), sockets->open.end(), s),
+                        sockets->open.end());
+#ifdef _WIN32
+    return ::closesocket(s);
+#else
+    return ::close(s);
+#endif
+}
+
 // What one exchange saw of the server, for the sign-in decision and for the error text. The
 // client's own lines are only looked at for their command word: they hold the credentials.
 struct Exchange {
@@ -153,11 +214,14 @@ struct Exchange {
     QList<QByteArray> ehloLines;  // the answer to the last EHLO
     bool inEhlo = false;
     bool authSent = false;
-    bool quitSent = false;
+    // QUIT is sent: the message is through or given up. Read by the caller's thread too.
+    std::atomic<bool> quitSent{false};
     // The server's last refusal (a 4xx or 5xx reply, its lines joined) before QUIT, whose own
     // answer would hide it.
     QByteArray refusal;
     bool inRefusal = false;
+    Sockets sockets;
+    std::atomic<bool> stop{false};  // the exchange's time is up
 
     bool offersLogin() const {
         for (const QByteArray& line : ehloLines) {
@@ -211,6 +275,48 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user) {
     return size_t(n);
 }
 
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Exchange*>(user)->stop ? 1 : 0;
+}
+
+// Runs the exchange to its end while this thread waits for it, ticking sys::waitTick(). libcurl
+// waits for the answers to the final "." and to QUIT inside blocking calls of its own, so the
+// exchange runs on a thread of its own. Up to the answer to the "." libcurl keeps the time limit
+// itself; QUIT waits apart from it, so the limit is kept here, and anything else still running a
+// moment past it is ended too.
+CURLcode performAside(curl::Easy easy, Exchange& ex, std::optional<Clock::time_point> deadline) {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    CURLcode rc = CURLE_OK;
+    std::thread exchange([&, handle = std::move(easy)]() mutable {
+        const CURLcode result = curl_easy_perform(handle.get());
+        handle.reset();  // a connection still open says QUIT here
+        std::lock_guard guard(lock);
+        rc = result;
+        done = true;
+        ended.notify_one();
+    });
+    std::unique_lock wait(lock);
+    while (
+        !ended.wait_for(wait, std::chrono::milliseconds(sys::kWaitTickMs), [&] { return done; })) {
+        const Clock::time_point now = Clock::now();
+        if (deadline && ((ex.quitSent && now >= *deadline) || now >= *deadline + kGraceMs)) {
+            ex.stop = true;
+            ex.sockets.cutAll();
+        }
+        wait.unlock();
+        sys::waitTick();
+        wait.lock();
+    }
+    wait.unlock();
+    exchange.join();
+    return rc;
+}
+
+// "1.5 s"
+QString seconds(int ms) { return QString::number(ms / 1000.0) + QStringLiteral(" s"); }
+
 void checkHost(const QString& host) {
     if (host.trimmed().isEmpty()) throw SmtpError("Serverul de e-mail nu este configurat", 0);
     for (const QChar c : host)
@@ -232,10 +338,27 @@ enum class Outcome { Sent, NoLoginOffered, NoTls };
 // MAIL, answering NoTls), STARTTLS when the server offers it, or never.
 enum class Tls { Required, IfOffered, None };
 
-Outcome perform(const SmtpOptions& o, Tls tls, bool signIn, const QByteArray& from,
-                const QList<QByteArray>& to, const QByteArray& composed) {
+QString timeLimitReached(int ms) {
+    return QStringLiteral("trimiterea a depasit limita de timp de %1").arg(seconds(ms));
+}
+
+Outcome perform(const SmtpOptions& o, std::optional<Clock::time_point> deadline, Tls tls,
+                bool signIn, const QByteArray& from, const QList<QByteArray>& to,
+                const QByteArray& composed) {
     // A password goes only over an encrypted connection.
     Q_ASSERT(!signIn || tls == Tls::Required);
+    // What is left of the whole exchange's time: a further attempt gets only the rest.
+    long leftMs = 0;
+    if (deadline) {
+        leftMs =
+            long(std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now())
+                     .count());
+        if (leftMs <= 0)
+            throw SmtpError(
+                ("Serverul de e-mail (" + serverName(o) + "): " + timeLimitReached(o.timeoutMs))
+                    .toStdString(),
+                CURLE_OPERATION_TIMEDOUT);
+    }
     initCurlOnce();
     curl::Easy easy(curl_easy_init());
     if (!easy) throw SmtpError("Nu se poate pregati trimiterea e-mailului", CURLE_FAILED_INIT);
@@ -263,8 +386,20 @@ Outcome perform(const SmtpOptions& o, Tls tls, bool signIn, const QByteArray& fr
     curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(o.connectTimeoutMs));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(o.timeoutMs));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     long(deadline && leftMs < o.connectTimeoutMs ? leftMs : o.connectTimeoutMs));
+    if (deadline) {
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, leftMs);
+        // Bounds every wait for an answer, QUIT's too, which the overall limit does not cover.
+        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, (leftMs + 999) / 1000);
+    }
+    curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, onSocketOpened);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &ex.sockets);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, onSocketClosed);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &ex.sockets);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
     const QString caFile =
         o.caFile.isEmpty() ? sys::setting(QStringLiteral("tls/ca_file")) : o.caFile;
@@ -304,7 +439,8 @@ Outcome perform(const SmtpOptions& o, Tls tls, bool signIn, const QByteArray& fr
     curl_easy_setopt(h, CURLOPT_DEBUGDATA, &ex);
     curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
 
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = performAside(std::move(easy), ex, deadline);
+    // A QUIT cut short at the limit leaves the message delivered all the same.
     if (rc == CURLE_OK) return Outcome::Sent;
     if (rc == CURLE_LOGIN_DENIED && signIn && !ex.authSent && !ex.offersLogin())
         return Outcome::NoLoginOffered;
@@ -312,7 +448,13 @@ Outcome perform(const SmtpOptions& o, Tls tls, bool signIn, const QByteArray& fr
     if (rc == CURLE_USE_SSL_FAILED && tls == Tls::Required && !o.requireStartTls && !ex.authSent)
         return Outcome::NoTls;
     QString reason = QString::fromUtf8(errorText[0] != '\0' ? errorText : curl_easy_strerror(rc));
-    if (rc == CURLE_SSL_CACERT_BADFILE && ex.trust.failed == curl::Trust::Failed::Extra)
+    int code = rc;
+    if (ex.stop || rc == CURLE_OPERATION_TIMEDOUT) {
+        code = CURLE_OPERATION_TIMEDOUT;
+        // Ended from here, libcurl only saw its connection go.
+        reason = ex.stop ? timeLimitReached(o.timeoutMs)
+                         : timeLimitReached(o.timeoutMs) + QStringLiteral(" (") + reason + ')';
+    } else if (rc == CURLE_SSL_CACERT_BADFILE && ex.trust.failed == curl::Trust::Failed::Extra)
         reason = QStringLiteral("nu se poate citi fisierul de certificate CA ") + caFile;
     else if (rc == CURLE_SSL_CACERT_BADFILE && ex.trust.failed == curl::Trust::Failed::Bundle)
         reason = QStringLiteral("nu se pot citi certificatele CA ale sistemului ") +
@@ -322,7 +464,7 @@ Outcome perform(const SmtpOptions& o, Tls tls, bool signIn, const QByteArray& fr
                          rc == CURLE_WEIRD_SERVER_REPLY || rc == CURLE_USE_SSL_FAILED;
     if (refusal && !ex.refusal.isEmpty() && !reason.contains(QString::fromUtf8(ex.refusal)))
         reason += QStringLiteral(" (") + QString::fromUtf8(ex.refusal) + ')';
-    throw SmtpError(("Serverul de e-mail (" + serverName(o) + "): " + reason).toStdString(), rc);
+    throw SmtpError(("Serverul de e-mail (" + serverName(o) + "): " + reason).toStdString(), code);
 }
 
 }  // namespace
@@ -424,9 +566,13 @@ void sendMail(const SmtpOptions& options, const QString& from, const QStringList
     // may then refuse it in its own words.
     bool signIn = !options.user.isEmpty();
     Tls tls = options.requireStartTls || signIn ? Tls::Required : Tls::IfOffered;
+    // The time limit holds for everything from here to the end of the last QUIT.
+    std::optional<Clock::time_point> deadline;
+    if (options.timeoutMs > 0)
+        deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMs);
     // Each outcome but Sent can come once only: at most three exchanges.
     for (;;) {
-        switch (perform(options, tls, signIn, from.toUtf8(), rcpt, composed)) {
+        switch (perform(options, deadline, tls, signIn, from.toUtf8(), rcpt, composed)) {
             case Outcome::Sent:
                 return;
             case Outcome::NoLoginOffered:

@@ -10,7 +10,8 @@
 // server that offers other mechanisms only gets the message without a sign-in. TLS always
 // verifies the server's certificate and host name (system store plus an optional CA file),
 // TLS 1.2 at least. Addresses are plain ASCII (no SMTPUTF8). Every failure throws SmtpError,
-// whose text names the mail server and keeps the server's own words for a refusal.
+// whose text names the mail server and keeps the server's own words for a refusal. The call
+// blocks until the exchange is over, ticking sys::waitTick() while it waits.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -64,7 +65,8 @@ struct SmtpOptions {
     // false: STARTTLS when the server offers it, else the message goes without a sign-in.
     bool requireStartTls = true;
     int connectTimeoutMs = 30000;
-    int timeoutMs = 120000;  // the whole exchange
+    // The whole exchange, from the connection to the end of QUIT (0: no limit).
+    int timeoutMs = 120000;
     // Extra trusted CA certificates (PEM) on top of the system store. Empty: the setting
     // "tls/ca_file".
     QString caFile;

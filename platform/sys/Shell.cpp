@@ -1,10 +1,12 @@
 #include "platform/sys/Shell.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 
 #include "platform/sys/Os.h"
 #include "platform/sys/Settings.h"
+#include "platform/sys/Wait.h"
 
 namespace sys {
 
@@ -18,10 +20,17 @@ class DesktopShell : public Shell {
     }
 };
 
+// The pause after a print job is a wait like any other: the windows stay painted meanwhile.
 class ThreadSleeper : public Sleeper {
   public:
     void sleep(int milliseconds) override {
-        if (milliseconds > 0) QThread::msleep(static_cast<unsigned long>(milliseconds));
+        if (milliseconds <= 0) return;
+        QElapsedTimer clock;
+        clock.start();
+        for (qint64 left = milliseconds; left > 0; left = milliseconds - clock.elapsed()) {
+            QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, kWaitTickMs)));
+            waitTick();
+        }
     }
 };
 

@@ -9,12 +9,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "platform/sys/Settings.h"
+#include "platform/sys/Wait.h"
 #include "tests/peers/Certificates.h"
 #include "tests/peers/SmtpPeer.h"
 #include "tests/peers/WireTap.h"
@@ -402,6 +405,48 @@ TEST_F(SmtpTest, ASilentServerFailsAtTheTimeLimit) {
         << error;
     EXPECT_NE(error.find("timed out"), std::string::npos) << error;
     close(fd);
+}
+
+TEST_F(SmtpTest, AServerSilentAfterTheMessageEndsTheExchangeAtTheTimeLimit) {
+    // The waits tick the window layer's hook, on the program's main thread.
+    int argc = 1;
+    char name[] = "smtp_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    int ticks = 0;
+    sys::setWaitHook([&] { ++ticks; });
+    // Far longer than the limit: a client still there when it ends hears the answer.
+    SmtpPeer::Config config{true, "LOGIN", kUser, kPassword};
+    config.silentAfterDataSec = 30;
+    SmtpPeer peer(config);
+    net::SmtpOptions o = options(peer);
+    o.timeoutMs = 1500;
+
+    std::string error;
+    int code = 0;
+    try {
+        net::sendMail(o, message());
+        error = "(sent)";
+    } catch (const net::SmtpError& e) {
+        error = e.what();
+        code = e.code();
+    }
+    sys::setWaitHook({});
+
+    EXPECT_NE(error.find("Serverul de e-mail (127.0.0.1:" + std::to_string(peer.port()) +
+                         "): trimiterea a depasit limita de timp de 1.5 s"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(code, 28);                   // CURLE_OPERATION_TIMEDOUT
+    EXPECT_EQ(peer.messages().size(), 1);  // the whole message and its "." went out
+    EXPECT_GT(ticks, 0);
+    // The client left while the server still kept silent: the limit ended the exchange.
+    QStringList events;
+    for (int i = 0; i < 400 && events.isEmpty(); ++i) {
+        QThread::msleep(100);
+        events = peer.events();
+    }
+    EXPECT_EQ(events, QStringList{"client left during the silence"});
 }
 
 TEST_F(SmtpTest, DisplayNamesAndSubjectAreEncoded) {

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 
 #include "platform/net/Http.h"
 #include "platform/sys/Settings.h"
+#include "platform/sys/Wait.h"
 #include "tests/peers/Certificates.h"
 #include "tests/peers/HttpPeer.h"
 #include "tests/peers/RawPeer.h"
@@ -526,6 +529,46 @@ TEST_F(HttpTest, PeerHandlerSeesTheRequest) {
     EXPECT_EQ(r.body, "POST payload");
     peer.clearRequests();
     EXPECT_TRUE(peer.requests().isEmpty());
+}
+
+// A request that waits on its server ticks the window layer's hook meanwhile, on the main
+// thread, and still gets its whole answer.
+TEST_F(HttpTest, WaitingOnTheServerTicks) {
+    int argc = 1;
+    char name[] = "net_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    int ticks = 0;
+    sys::setWaitHook([&] { ++ticks; });
+    HttpPeer slow;
+    slow.handleOthers([](const peers::RecordedRequest& r) {
+        QThread::msleep(600);
+        return Answer(200, "late " + r.method);
+    });
+    const QString file = dir.filePath("late.txt");
+    struct Case {
+        const char* what;
+        std::function<QByteArray()> request;
+    } cases[] = {
+        {"get", [&] { return HttpClient().get(slow.url("/a")).body; }},
+        {"get into a file",
+         [&] {
+             HttpClient().getToFile(slow.url("/b"), file);
+             return readFile(file);
+         }},
+        {"post", [&] { return HttpClient().post(slow.url("/c"), "x").body; }},
+        {"form",
+         [&] {
+             return HttpClient().postMultipart(slow.url("/d"), {{"f", "x", {}}}).body;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ticks = 0;
+        EXPECT_EQ(c.request(), QByteArray(c.what).startsWith("get") ? "late GET" : "late POST");
+        EXPECT_GT(ticks, 0);
+    }
+    sys::setWaitHook({});
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ SmtpPeer::SmtpPeer(const Config& config) : folder_(makeFolder()) {
     if (config.closeInData) args << QStringLiteral("--close-in-data");
     if (config.authRequired) args << QStringLiteral("--auth-required");
     if (!config.emlFolder.isEmpty()) args << QStringLiteral("--eml-dir") << config.emlFolder;
+    if (config.silentAfterDataSec > 0)
+        args << QStringLiteral("--silent-after-data") << QString::number(config.silentAfterDataSec);
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     // The PATH python may lack Debian's modules; the system one has aiosmtpd.
@@ -128,6 +130,13 @@ int SmtpPeer::sessions() const {
     int n = 0;
     for (const QJsonObject& e : entries()) n = qMax(n, e.value(QStringLiteral("session")).toInt());
     return n;
+}
+
+QStringList SmtpPeer::events() const {
+    QStringList out;
+    for (const QJsonObject& e : entries())
+        if (e.contains(QStringLiteral("event"))) out << e.value(QStringLiteral("event")).toString();
+    return out;
 }
 
 }  // namespace peers

@@ -30,6 +30,9 @@ class SmtpPeer {
                                             // another host (testCertificates().otherHostCert)
         bool authRequired = false;          // MAIL without a sign-in is refused (530)
         QString emlFolder{};  // when set, each message is also kept there as an .eml file
+        // Keeps silent this many seconds after the message's final "." before it answers
+        // (0: answers at once); whether the client left during the silence is in events().
+        int silentAfterDataSec = 0;
     };
     struct SignIn {
         int session;
@@ -58,6 +61,9 @@ class SmtpPeer {
     QStringList commandsOverTls() const;
     QList<SignIn> signIns() const;
     QList<Message> messages() const;
+    // What happened after a message's final ".": "client left during the silence" or
+    // "answered after the silence".
+    QStringList events() const;
     int sessions() const;
 
   private:

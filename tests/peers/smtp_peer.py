@@ -13,7 +13,8 @@ Options: --cert/--key (STARTTLS offered with these; without them no STARTTLS), -
 accepted; any other sign-in is refused with 535), --close-in-data (the connection is closed after
 the first line of message data), --auth-required (MAIL before a sign-in is refused with 530),
 --eml-dir (each message is also written there as a file "<date>-<time>-<n>.eml" holding the
-bytes as received).
+bytes as received), --silent-after-data N (no answer to the final "." for N seconds;
+{"session": n, "event": ...} then says whether the client left meanwhile or the answer went out).
 """
 
 import argparse
@@ -41,6 +42,7 @@ def main():
     p.add_argument("--close-in-data", action="store_true")
     p.add_argument("--auth-required", action="store_true")
     p.add_argument("--eml-dir")
+    p.add_argument("--silent-after-data", type=float, default=0)
     args = p.parse_args()
 
     log = open(args.log, "a", encoding="utf-8")
@@ -90,6 +92,16 @@ def main():
                    "data_b64": base64.b64encode(envelope.original_content or b"").decode()})
             if args.eml_dir:
                 keep(envelope.original_content or b"")
+            if args.silent_after_data:
+                try:
+                    await asyncio.wait_for(server.gone.wait(), args.silent_after_data)
+                    write({"session": session.number, "event": "client left during the silence"})
+                except asyncio.TimeoutError:
+                    write({"session": session.number, "event": "answered after the silence"})
+                except asyncio.CancelledError:
+                    # aiosmtpd stops the handler when the connection goes.
+                    write({"session": session.number, "event": "client left during the silence"})
+                    raise
             return "250 Message accepted"
 
     tls = None
@@ -102,8 +114,13 @@ def main():
             super().__init__(*a, **kw)
             sessions[0] += 1
             self.number = sessions[0]
+            self.gone = asyncio.Event()
             for name, method in list(self._smtp_methods.items()):
                 self._smtp_methods[name] = self._recorded(name, method)
+
+        def connection_lost(self, exc):
+            self.gone.set()
+            return super().connection_lost(exc)
 
         def _create_session(self):
             s = super()._create_session()

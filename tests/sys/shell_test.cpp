@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "platform/sys/Os.h"
 #include "platform/sys/Settings.h"
+#include "platform/sys/Wait.h"
 #include "tests/support/CaseNames.h"
 #include "tests/support/SysFakes.h"
 
@@ -93,6 +95,19 @@ TEST(Shell, OpenAndSleepAreRecorded) {
     EXPECT_EQ(shell.calls[0].action, "open");
     EXPECT_EQ(shell.calls[0].program, "/tmp/a b.pdf");
     EXPECT_EQ(sleeper.sleeps, QList<int>({3000}));
+}
+
+// The real pause between print jobs is a wait: it ticks the window layer's hook meanwhile.
+TEST(Shell, ThePauseTicks) {
+    int argc = 1;
+    char name[] = "sys_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    int ticks = 0;
+    sys::setWaitHook([&] { ++ticks; });
+    sys::sleepMs(450);
+    sys::setWaitHook({});
+    EXPECT_GT(ticks, 0);
 }
 
 TEST(Os, SignInRequiresTlsOnlyOnWindows) {
