@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 
 #include "platform/db/Connection.h"
+#include "platform/ui/Busy.h"
 #include "platform/ui/ErrorBox.h"
 
 namespace ui {
@@ -13,6 +14,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     if (QAbstractEventDispatcher* d = eventDispatcher())
         connect(d, &QAbstractEventDispatcher::aboutToBlock, this,
                 [] { db::Connection::endAction(); });
+    // A command that waits on a server keeps the windows painted.
+    installBusyHook();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -4,6 +4,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
+#include "platform/ui/Busy.h"
 #include "platform/ui/Modal.h"
 
 namespace ui {
@@ -38,14 +39,20 @@ ActionScope::~ActionScope() {
     if (--g_actionDepth == 0) db::Connection::endAction();
 }
 
-bool guard(const std::function<void()>& handler) {
+bool guard(const std::function<void()>& handler) { return guard(nullptr, handler); }
+
+bool guard(const QObject* origin, const std::function<void()>& handler) {
     ActionScope action;
     QString message;
-    try {
-        handler();
-        return true;
-    } catch (...) {
-        message = errorMessage(std::current_exception());
+    {
+        // The command is over before its error shows: the box finds the windows idle.
+        BusyCommand busy(origin);
+        try {
+            handler();
+            return true;
+        } catch (...) {
+            message = errorMessage(std::current_exception());
+        }
     }
     // Shown outside the catch block: the box runs its own event loop.
     try {
@@ -60,7 +67,7 @@ QMetaObject::Connection onClick(QAbstractButton* button, std::function<void()> h
     setButtonHasClickHandler(button);
     return QObject::connect(button, &QAbstractButton::clicked, button,
                             [button, handler = std::move(handler)] {
-                                if (guard(handler)) applyButtonModalResult(button);
+                                if (guard(button, handler)) applyButtonModalResult(button);
                             });
 }
 

@@ -26,8 +26,11 @@ QString errorMessage(const std::exception_ptr& error);
 void showErrorBox(const QString& message);
 
 // Runs handler; an error leaving it is shown in the error box. True when handler ran to its end.
-// The outermost guard is an operator's action (see ActionScope).
+// The outermost guard is an operator's action (see ActionScope) and a command of the operator's,
+// busy while it runs (Busy.h); origin (the widget whose event runs it, or null) names the
+// window that shows it.
 bool guard(const std::function<void()>& handler);
+bool guard(const QObject* origin, const std::function<void()>& handler);
 
 // The operator's action: from the start of the outermost handler (a guard, or the application
 // delivering an event) to its end, when control goes back to the event loop. Then the database
@@ -45,8 +48,8 @@ class ActionScope {
 template <typename Sender, typename Signal, typename Handler>
 QMetaObject::Connection connectGuarded(Sender* sender, Signal signal, const QObject* context,
                                        Handler handler) {
-    return QObject::connect(sender, signal, context, [handler](auto&&... args) {
-        guard([&] {
+    return QObject::connect(sender, signal, context, [sender, handler](auto&&... args) {
+        guard(sender, [&] {
             if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>)
                 handler(std::forward<decltype(args)>(args)...);
             else

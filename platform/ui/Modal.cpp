@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "platform/db/Connection.h"
+#include "platform/ui/Busy.h"
 #include "platform/ui/MessageBox.h"
 
 namespace ui {
@@ -105,17 +106,54 @@ ModalRunner*& current() {
     return r;
 }
 
+ModalRunner& inUse() {
+    static DesktopModalRunner desktop;
+    return current() ? *current() : desktop;
+}
+
+// Every modal window waits for the operator with the command that opened it paused: normal
+// cursor, input taken.
+class PausingRunner : public ModalRunner {
+  public:
+    ModalResult showModal(QWidget* window) override {
+        BusyPause pause;
+        return inUse().showModal(window);
+    }
+    void errorBox(const QString& text) override {
+        BusyPause pause;
+        inUse().errorBox(text);
+    }
+    void messageBox(const QString& text) override {
+        BusyPause pause;
+        inUse().messageBox(text);
+    }
+    bool confirm(const QString& text) override {
+        BusyPause pause;
+        return inUse().confirm(text);
+    }
+    QString saveFileName(const SaveDialogRequest& request) override {
+        BusyPause pause;
+        return inUse().saveFileName(request);
+    }
+};
+
+PausingRunner& pausing() {
+    static PausingRunner runner;
+    return runner;
+}
+
 }  // namespace
 
 ModalRunner& modal() {
     // Whoever asks for the runner is about to wait for the operator: no database session of
     // the action is held over that wait.
     db::Connection::endAction();
-    static DesktopModalRunner desktop;
-    return current() ? *current() : desktop;
+    return pausing();
 }
 
-void setModalRunner(ModalRunner* runner) { current() = runner; }
+ModalRunner* modalRunner() { return current(); }
+
+void setModalRunner(ModalRunner* runner) { current() = runner == &pausing() ? nullptr : runner; }
 
 void showModal(QWidget* window, const std::function<void(ModalResult)>& resultProc) {
     const ModalResult r = modal().showModal(window);

@@ -38,8 +38,11 @@ class ModalRunner {
     virtual QString saveFileName(const SaveDialogRequest& request) = 0;
 };
 
-// The runner in use; setModalRunner(nullptr) restores the desktop's own.
+// What shows modal windows: the runner in use, with the running command's busy state paused
+// while the window waits for the operator (Busy.h).
 ModalRunner& modal();
+// The runner in use (null: the desktop's own); setModalRunner(nullptr) restores the desktop's.
+ModalRunner* modalRunner();
 void setModalRunner(ModalRunner* runner);
 
 // Shows window modally and, when it closes, calls resultProc with its modal result.

@@ -7,7 +7,7 @@
 
 namespace testsupport {
 
-ModalScript::ModalScript() : previous_(&ui::modal()) { ui::setModalRunner(this); }
+ModalScript::ModalScript() : previous_(ui::modalRunner()) { ui::setModalRunner(this); }
 
 ModalScript::~ModalScript() {
     ui::setModalRunner(previous_);
