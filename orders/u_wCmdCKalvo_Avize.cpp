@@ -10,6 +10,7 @@
 #include "orders/u_wCmdCKalvo.h"
 #include "orders/u_wKalvoDialogGenAvzC.h"
 #include "orders/u_wLipsaStocPeRuta.h"
+#include "platform/ui/Busy.h"
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/Modal.h"
 
@@ -105,6 +106,7 @@ void AvizeCommands::genereazaAvize() {
         ui::showMessage(QStringLiteral("err =") + ui::errorMessage(std::current_exception()));
     };
     for (size_t i = 0; i < keys.size(); ++i) {
+        ui::busyProgress(QStringLiteral("Comanda"), int(i) + 1, int(keys.size()));
         if (listLost) {
             if (noted[i]) continue;
             try {

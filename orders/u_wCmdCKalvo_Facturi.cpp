@@ -11,6 +11,7 @@
 #include "orders/u_wEstiSigur.h"
 #include "platform/net/Http.h"
 #include "platform/net/Md5.h"
+#include "platform/ui/Busy.h"
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/Modal.h"
 
@@ -175,6 +176,7 @@ void TwCmdCKalvo_Facturi::ButtonGenereazaFacturiClick() {
     // An error other than the generation's leaves the loop with the cursor on that order.
     ds.first();
     while (!ds.eof()) {
+        ui::busyProgress(QStringLiteral("Comanda"), ds.currentRow() + 1, ds.recordCount());
         try {
             invoiceStep();
         } catch (const NotSent& notSent) {

@@ -1,6 +1,5 @@
 #include "orders/u_wCmdCKalvo_Print.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QLabel>
@@ -10,6 +9,7 @@
 #include "orders/u_wCmdCKalvo.h"
 #include "platform/db/Csv.h"
 #include "platform/sys/Shell.h"
+#include "platform/ui/Busy.h"
 #include "platform/ui/Modal.h"
 
 namespace orders {
@@ -24,16 +24,13 @@ constexpr int kPauseAfterPrintMs = 3000;
 
 db::Query& list() { return dmKalvo->dsDocKalvo; }
 
+// Which listed order the batch is at, shown while it runs.
+void showProgress() {
+    ui::busyProgress(QStringLiteral("Comanda"), list().currentRow() + 1, list().recordCount());
+}
+
 // A pure date as the procedures take it: midnight, read by them as UTC.
 QDateTime documentDate(const QDate& d) { return QDateTime(d, QTime(0, 0), Qt::UTC); }
-
-class BusyCursor {
-  public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // Characters that no file name may hold on the desktops the program runs on, and the escape
 // character itself.
@@ -98,6 +95,7 @@ void CmdCKalvoPrint::ButtonPrintFacturiClick() {
     reloadForBatch();
     // Ends on the last row: no return to the first, no second rebuild.
     while (!ds.isEmpty() && !ds.eof()) {
+        showProgress();
         if (!ds.isNull(QStringLiteral("data_doc_factc"))) {
             sys::printPdf(fetchInvoice(true));
             sys::sleepMs(kPauseAfterPrintMs);
@@ -110,6 +108,7 @@ void CmdCKalvoPrint::ButtonPrintAvizeClick() {
     db::Query& ds = list();
     reloadForBatch();
     while (!ds.isEmpty() && !ds.eof()) {
+        showProgress();
         if (takesDeliveryNote()) {
             const QString path = fetchDeliveryNote(true);
             for (int copy = 0; copy < 2; ++copy) {
@@ -127,6 +126,7 @@ void CmdCKalvoPrint::ButtonEmailAvizeClick() {
     db::Query& ds = list();
     reloadForBatch();
     while (!ds.isEmpty() && !ds.eof()) {
+        showProgress();
         if (takesDeliveryNote()) fmxProcedures->sendMailVYR_Kalvo(fetchDeliveryNote(false));
         ds.next();
     }
@@ -142,10 +142,7 @@ void CmdCKalvoPrint::ButtonExportComenziClick() {
     request.initialDir = QDir::tempPath();
     const QString path = ui::modal().saveFileName(request);
     if (path.isEmpty()) return;
-    {
-        BusyCursor busy;
-        db::exportCsv(list(), path);
-    }
+    db::exportCsv(list(), path);
     w_.showSuccess(QStringLiteral("s-au exportat comenzile in fisierul ") + path);
 }
 

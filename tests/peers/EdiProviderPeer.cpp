@@ -192,12 +192,19 @@ struct EdiProviderPeer::Impl {
     bool closing = false;
     QList<Answer> answers{Answer(200, "{\"error\":false}", "application/json")};
     QList<Upload> uploads;
+    std::function<void(int)> beforeAnswer;
 
     Answer serve(const RecordedRequest& r) {
         std::unique_lock lock(mutex);
         if (r.method != "POST") return Answer(405, "only POST");
         uploads.append(parseUpload(r));
         const Answer a = answers[std::min<qsizetype>(uploads.size(), answers.size()) - 1];
+        if (const std::function<void(int)> step = beforeAnswer) {
+            const int number = int(uploads.size());
+            lock.unlock();
+            step(number);
+            lock.lock();
+        }
         released.wait(lock, [this] { return !hold || closing; });
         return a;
     }
@@ -236,6 +243,11 @@ void EdiProviderPeer::setAnswers(const QList<Answer>& answers) {
 void EdiProviderPeer::holdAnswers() {
     std::lock_guard lock(d->mutex);
     d->hold = true;
+}
+
+void EdiProviderPeer::beforeAnswer(std::function<void(int)> step) {
+    std::lock_guard lock(d->mutex);
+    d->beforeAnswer = std::move(step);
 }
 
 QList<Upload> EdiProviderPeer::uploads() const {

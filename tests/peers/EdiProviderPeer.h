@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "tests/peers/HttpPeer.h"
@@ -62,6 +63,9 @@ class EdiProviderPeer {
     // Answers the uploads in turn; the last one answers every upload after it.
     void setAnswers(const QList<Answer>& answers);
     void holdAnswers();
+    // Runs on the provider's thread once an upload is recorded, before it is answered, with the
+    // upload's number (from 1): a provider that takes its time, or lets the test act meanwhile.
+    void beforeAnswer(std::function<void(int upload)> step);
 
     QList<Upload> uploads() const;
     QList<RecordedRequest> requests() const;  // everything that arrived, uploads or not
