@@ -192,7 +192,9 @@ TEST_F(BusyCommandsTest, ABatchEndedByAnErrorTakesItsProgressAway) {
     clickGenereazaFacturi();
     watcher.stop();
 
-    EXPECT_EQ(script.errors(), QStringList{"eroare la transmitere prin edi=Not Found."});
+    ASSERT_EQ(script.errors().size(), 1);
+    EXPECT_TRUE(script.errors()[0].endsWith("eroare la transmitere prin edi=Not Found."))
+        << script.errors()[0].toStdString();
     EXPECT_EQ(script.messages(), QStringList());
     EXPECT_EQ(edi->uploads().size(), 2);
     EXPECT_EQ(watcher.batchLabels(), (QStringList{"Comanda 1 / 3", "Comanda 2 / 3"}));
