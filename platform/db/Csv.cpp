@@ -10,6 +10,7 @@
 
 #include "platform/db/Dataset.h"
 #include "platform/db/Locale.h"
+#include "platform/sys/Wait.h"
 
 namespace db {
 
@@ -120,9 +121,11 @@ void exportCsv(Dataset& ds, const QString& path) {
         appendQuoted(out, std::string_view(name.constData(), name.size()));
     }
     out += "\r\n";
+    // A long list is written in chunks; each one is a moment the windows may repaint.
     auto flush = [&] {
         file.write(out);
         out.clear();
+        sys::waitTick();
     };
     const int count = ds.recordCount();
     const RowStore& rows = ds.rows();

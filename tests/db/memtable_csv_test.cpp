@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include "platform/db/Csv.h"
 #include "platform/db/Locale.h"
 #include "platform/db/MemTable.h"
+#include "platform/sys/Wait.h"
 
 using db::FieldDef;
 using db::FieldType;
@@ -101,6 +103,31 @@ TEST(CsvExport, FilteredAndEmptyListsAndQuotedDates) {
     EXPECT_EQ(readAll(dir.filePath("empty.csv")),
               QByteArray(
                   "\xEF\xBB\xBF\"data_doc\",\"nr_doc\",\"obs\",\"data_stoc\",\"cant\",\"ok\"\r\n"));
+}
+
+// A long export is a wait like any other: it ticks the window layer's hook as it writes.
+TEST(CsvExport, ALongExportTicks) {
+    int argc = 1;
+    char name[] = "db_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    int ticks = 0;
+    sys::setWaitHook([&] { ++ticks; });
+    PinnedFormats formats;
+    QTemporaryDir dir;
+    db::MemTable t("t");
+    t.setFieldDefs({FieldDef::str("obs", 200)});
+    t.open();
+    const QString text(150, QLatin1Char('x'));
+    for (int i = 0; i < 20000; ++i) {  // some 3 MB
+        t.append();
+        t.setValue("obs", text);
+        t.post();
+    }
+    db::exportCsv(t, dir.filePath("long.csv"));
+    sys::setWaitHook({});
+    EXPECT_GT(ticks, 1);
+    EXPECT_EQ(QFileInfo(dir.filePath("long.csv")).size(), 3 + 7 + 20000 * (150 + 4));
 }
 
 // Runs f with the process's file-size limit at `bytes` (a full disk or a quota, seen from the
