@@ -1,16 +1,12 @@
 #include "documents/u_fmxProcedures.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
-#include <filesystem>
-#include <system_error>
 
 #include "connection/u_dmCon.h"
 #include "documents/VyrWebReportService.h"
 #include "platform/db/Locale.h"
 #include "platform/sys/HomePath.h"
+#include "platform/sys/ReplacingFile.h"
 #include "platform/sys/Settings.h"
 #include "platform/sys/Shell.h"
 
@@ -28,75 +24,6 @@ void checkPathText(const QString& text) {
         if (c.unicode() < 32 || c == QLatin1Char('"') || c == QLatin1Char('<') ||
             c == QLatin1Char('>') || c == QLatin1Char('|'))
             throw std::runtime_error("Caractere nepermise in cale.");
-}
-
-// "Nu se poate crea fisierul ..." / "Nu se poate scrie fisierul ...", with the system's reason.
-[[noreturn]] void cannot(const char* what, const QString& path, const QString& reason) {
-    throw std::runtime_error(QStringLiteral("Nu se poate %1 fisierul \"%2\". %3")
-                                 .arg(QLatin1String(what), QDir::toNativeSeparators(path), reason)
-                                 .toStdString());
-}
-
-std::filesystem::path nativePath(const QString& path) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-// A name beside `path` that nothing has yet: `path` + ".<8 hex digits>" + `suffix`.
-QString freeName(const QString& path, const char* suffix) {
-    return path +
-           QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                     QLatin1Char('0')) +
-           QLatin1String(suffix);
-}
-
-// Writes `bytes` under a temporary name beside `path` and puts it in the place of `path`, so a
-// failed write leaves an older file of that name whole and no half-written one. The bytes are
-// not forced to the disk: the PDF can always be fetched again, and the operator would wait for
-// it on every document. For the same reason the older file is moved aside before the new one
-// takes its name, rather than replaced by it, which some file systems answer with a flush.
-void replaceFile(const QString& path, const QByteArray& bytes) {
-    const QFileInfo target(path);
-    if (target.isDir()) cannot("crea", path, QStringLiteral("Este un folder."));
-    QFile temporary;
-    for (int attempt = 0;; ++attempt) {
-        temporary.setFileName(freeName(path, ".tmp"));
-        if (temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-            break;
-        // Another name only when this one was taken.
-        if (attempt == 9 || !QFile::exists(temporary.fileName()))
-            cannot("crea", path, temporary.errorString());
-    }
-    const auto fail = [&](const QString& reason) {
-        temporary.remove();
-        cannot("scrie", path, reason);
-    };
-    const bool older = target.exists();
-    if (older) temporary.setPermissions(QFile::permissions(path));
-    if (temporary.write(bytes) != bytes.size()) fail(temporary.errorString());
-    temporary.close();
-    if (temporary.error() != QFileDevice::NoError) fail(temporary.errorString());
-
-    std::error_code ec;
-    const std::filesystem::path to = nativePath(path);
-    std::filesystem::path aside;
-    if (older) {
-        aside = nativePath(freeName(path, ".old"));
-        std::filesystem::rename(to, aside, ec);
-        if (ec) aside.clear();  // then the new file replaces it
-    }
-    std::filesystem::rename(nativePath(temporary.fileName()), to, ec);
-    if (ec) {
-        if (!aside.empty()) {
-            std::error_code back;
-            std::filesystem::rename(aside, to, back);
-        }
-        fail(QString::fromStdString(ec.message()));
-    }
-    if (!aside.empty()) std::filesystem::remove(aside, ec);
 }
 
 QString mailSetting(const char* key, const QString& defaultValue = QString()) {
@@ -184,7 +111,9 @@ QString TfmxProcedures::printDocNume(const QDateTime& pDataDoc, const QString& p
     // 8. Written under a temporary name beside it that takes the PDF's name only when whole, so
     // a failed write leaves an older PDF of that name whole.
     const QString path = pdfPath(pFileName);
-    replaceFile(path, pdf);
+    sys::ReplacingFile file(path);
+    file.write(pdf);
+    file.commit();
 
     // 9. The shell's answer is not looked at.
     for (int i = 0; i < pNrExemplare; ++i) {

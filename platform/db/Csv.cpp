@@ -1,15 +1,10 @@
 #include "platform/db/Csv.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/db/Dataset.h"
 #include "platform/db/Locale.h"
+#include "platform/sys/ReplacingFile.h"
 #include "platform/sys/Wait.h"
 
 namespace db {
@@ -35,82 +30,9 @@ void appendPlain(QByteArray& out, const QByteArray& s) {
     out += s;
 }
 
-std::filesystem::path nativePath(const QString& path) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-// The export is written to a new file beside the chosen one and takes the chosen name only once
-// every byte and the close have succeeded: a full disk or a quota leaves an older file of that
-// name whole, and never a cut-off one under it.
-class ReplacingFile {
-  public:
-    explicit ReplacingFile(const QString& path) : path_(path), target_(path) {
-        const QFileInfo chosen(path);
-        // Through a link, as writing in place would have gone.
-        if (chosen.isSymbolicLink()) target_ = chosen.symLinkTarget();
-        if (QFileInfo(target_).isDir()) fail("crea", QStringLiteral("este un folder"));
-        for (int attempt = 0;; ++attempt) {
-            temp_.setFileName(target_ +
-                              QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(),
-                                                            8, 16, QLatin1Char('0')));
-            // Unbuffered: a short write is seen at once and retried, so the system's reason
-            // for the bytes that did not fit reaches the message.
-            if (temp_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-                break;
-            if (attempt == 9 || !QFile::exists(temp_.fileName())) fail("crea", temp_.errorString());
-        }
-        if (QFileInfo::exists(target_)) temp_.setPermissions(QFile::permissions(target_));
-    }
-    ~ReplacingFile() {
-        if (committed_) return;
-        temp_.close();
-        temp_.remove();
-    }
-    ReplacingFile(const ReplacingFile&) = delete;
-    ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-    void write(const QByteArray& bytes) {
-        const char* data = bytes.constData();
-        qint64 left = bytes.size();
-        while (left > 0) {
-            const qint64 n = temp_.write(data, left);
-            if (n <= 0) fail("scrie", temp_.errorString());
-            data += n;
-            left -= n;
-        }
-    }
-
-    void commit() {
-        temp_.close();
-        if (temp_.error() != QFileDevice::NoError) fail("scrie", temp_.errorString());
-        std::error_code ec;
-        std::filesystem::rename(nativePath(temp_.fileName()), nativePath(target_), ec);
-        if (ec) fail("scrie", QString::fromLocal8Bit(ec.message().c_str()));
-        committed_ = true;
-    }
-
-  private:
-    [[noreturn]] void fail(const char* what, QString reason) const {
-        if (reason.isEmpty()) reason = QStringLiteral("eroare necunoscuta");
-        throw Error(QStringLiteral("Nu se poate %1 fisierul \"%2\": %3")
-                        .arg(QLatin1String(what), QDir::toNativeSeparators(path_), reason));
-    }
-
-    QString path_;
-    QString target_;
-    QFile temp_;
-    bool committed_ = false;
-};
-
-}  // namespace
-
-void exportCsv(Dataset& ds, const QString& path) {
-    if (ds.isOpen() && ds.editing()) ds.post();
-    ReplacingFile file(path);
+// The file, taking path's name only when whole; throws sys::IoError.
+void writeCsv(Dataset& ds, const QString& path) {
+    sys::ReplacingFile file(path);
     QByteArray out;
     out.reserve(1 << 20);
     out += "\xEF\xBB\xBF";
@@ -176,7 +98,18 @@ void exportCsv(Dataset& ds, const QString& path) {
     }
     flush();
     file.commit();
-    if (count > 0) ds.last();
+}
+
+}  // namespace
+
+void exportCsv(Dataset& ds, const QString& path) {
+    if (ds.isOpen() && ds.editing()) ds.post();
+    try {
+        writeCsv(ds, path);
+    } catch (const sys::IoError& e) {
+        throw Error(e.message());
+    }
+    if (ds.recordCount() > 0) ds.last();
 }
 
 }  // namespace db

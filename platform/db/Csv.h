@@ -8,8 +8,8 @@ namespace db {
 
 class Dataset;
 
-// Writes the visible rows from the first, leaving the cursor on the last row. The file is
-// written under a temporary name in the same folder and renamed over path only when complete.
+// Writes the visible rows from the first, leaving the cursor on the last row. The file takes
+// path's name only when complete (sys::ReplacingFile).
 // Throws db::Error naming path and the system's reason when it cannot be written; an older file
 // of that name then stays as it was, and the cursor where it was.
 void exportCsv(Dataset& ds, const QString& path);

@@ -4,20 +4,10 @@
 // exists. Existing files are never overwritten.
 
 #include <QString>
-#include <stdexcept>
+
+#include "platform/sys/IoError.h"
 
 namespace sys {
-
-// An input/output failure; the message names the file.
-class IoError : public std::runtime_error {
-  public:
-    explicit IoError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-  private:
-    QString message_;
-};
 
 // Copies every entry of source (hidden and system entries included) to the same relative place
 // under target, recursively; a file whose name exists under target is left as it is, and a folder

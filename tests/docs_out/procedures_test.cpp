@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "connection/u_dmCon.h"
 #include "documents/VyrWebReportService.h"
@@ -355,8 +357,8 @@ TEST_F(ProceduresTest, AFailedWriteLeavesTheOlderFileWhole) {
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previousHandler);
 
-    EXPECT_TRUE(error.startsWith("Nu se poate scrie fisierul \"" + path + "\"."))
-        << error.toStdString();
+    EXPECT_EQ(error, "Nu se poate scrie fisierul \"" + path +
+                         "\": " + QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_EQ(readFile(path), older);
     EXPECT_EQ(QDir(home()).entryList(QDir::Files), (QStringList{"half.pdf"}));
 
