@@ -240,7 +240,6 @@ PGresult* Session::nextResult() {
     return r;
 }
 
-namespace {
 QString serverMessage(PGresult* res, PGconn* conn) {
     if (res) {
         const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
@@ -250,7 +249,6 @@ QString serverMessage(PGresult* res, PGconn* conn) {
     }
     return messageLines(QString::fromUtf8(PQerrorMessage(conn)));
 }
-}  // namespace
 
 PGresult* Session::exec(const QByteArray& sql, const QList<QByteArray>& values) {
     send(sql, values, false);

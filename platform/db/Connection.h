@@ -117,6 +117,10 @@ class Session {
     bool busy_ = false;
 };
 
+// The text of a failed statement as the operator reads it: the server's primary message when
+// the result has one, else the result's whole message, else the connection's, one line each.
+QString serverMessage(PGresult* res, PGconn* conn);
+
 // One statement's use of its connection's session: the action's session when the connection
 // keeps one (opened now when there is none, or when the one held is broken or was opened with
 // other settings), else a session of its own that closes with this object. A session whose

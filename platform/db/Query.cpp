@@ -8,16 +8,6 @@ namespace db {
 
 namespace {
 
-QString serverMessage(PGresult* res, PGconn* conn) {
-    if (res) {
-        const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
-        if (primary && *primary) return messageLines(QString::fromUtf8(primary));
-        const QString all = messageLines(QString::fromUtf8(PQresultErrorMessage(res)));
-        if (!all.isEmpty()) return all;
-    }
-    return messageLines(QString::fromUtf8(PQerrorMessage(conn)));
-}
-
 QString quoteIdent(const QString& name) {
     QString q = name;
     q.replace('"', QStringLiteral("\"\""));
