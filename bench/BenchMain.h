@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "platform/ui/Application.h"
 
@@ -45,6 +46,22 @@ class App {
     int& argc_;
     char** argv_;
     ui::Application app_;
+};
+
+// What a benchmark program sets up once (its windows, a peer), made by the first benchmark that
+// asks and freed by reset() in main() while the application object still exists: the windows
+// must go before it.
+template <class T>
+class Once {
+  public:
+    T& get() {
+        if (!made_) made_ = std::make_unique<T>();
+        return *made_;
+    }
+    void reset() { made_.reset(); }
+
+  private:
+    std::unique_ptr<T> made_;
 };
 
 }  // namespace bench

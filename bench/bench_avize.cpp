@@ -21,10 +21,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/ModuleRegistry.h"
 #include "bench/Alternate.h"
 #include "bench/BenchDb.h"
 #include "bench/BenchMain.h"
+#include "bench/OrderWindow.h"
 #include "connection/u_dmCon.h"
 #include "orders/u_dmEDI.h"
 #include "orders/u_dmKalvo.h"
@@ -44,8 +44,6 @@ namespace {
 constexpr int kOrders = 5000;
 constexpr int kRoute = 200;
 constexpr int kDaysBack = 40;
-
-using bench::configure;
 
 // The operator of the batch: goes on in the stock window, confirms the dialog as filled, reads
 // every box.
@@ -83,22 +81,10 @@ void removeRouteNotes() {
 }
 
 struct Program {
-    app::ModuleRegistry registry;
+    bench::OrderWindowModules modules{wKalvoDialogGenAvzC, wLipsaStocPeRuta};
     Operator op;
 
     Program() {
-        registry.add(dmCon);
-        registry.add(wCmdCKalvo);
-        registry.add(dmKalvo);
-        registry.add(wDocPozCmdC);
-        registry.add(wDocPozAvzC);
-        registry.add(wDocPozFactCI);
-        registry.add(dmEDI);
-        registry.add(wEstiSigur);
-        registry.add(wKalvoDialogGenAvzC);
-        registry.add(wLipsaStocPeRuta);
-        registry.createAll();
-        configure(dmCon->conVyr);
         dmCon->glKalvo_userName = "ion";
         ensureOrders();
         ui::setModalRunner(&op);
@@ -132,18 +118,8 @@ struct Program {
     }
 };
 
-// Made by the first benchmark and destroyed in main() while the application object still
-// exists: the windows must go before it.
-std::unique_ptr<Program>& programHolder() {
-    static std::unique_ptr<Program> p;
-    return p;
-}
-
-Program& program() {
-    std::unique_ptr<Program>& p = programHolder();
-    if (!p) p = std::make_unique<Program>();
-    return *p;
-}
+bench::Once<Program> theProgram;
+Program& program() { return theProgram.get(); }
 
 double peakMemoryMiB() {
     rusage u{};
@@ -241,6 +217,6 @@ int main(int argc, char** argv) {
                      [](benchmark::internal::Benchmark* b) { b->Iterations(1); });
     bench::RatioReporter reporter;
     const int rc = app.run(&reporter);
-    programHolder().reset();
+    theProgram.reset();
     return rc;
 }

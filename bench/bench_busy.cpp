@@ -19,9 +19,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/ModuleRegistry.h"
 #include "bench/BenchDb.h"
 #include "bench/BenchMain.h"
+#include "bench/OrderWindow.h"
 #include "connection/u_dmCon.h"
 #include "orders/u_dmEDI.h"
 #include "orders/u_dmKalvo.h"
@@ -40,19 +40,9 @@ using Clock = std::chrono::steady_clock;
 // The order window and the modules it works with, created as the program creates them, with
 // the sample's orders of department 101 listed.
 struct Program {
-    app::ModuleRegistry registry;
+    bench::OrderWindowModules modules;
 
     Program() {
-        registry.add(dmCon);
-        registry.add(wCmdCKalvo);
-        registry.add(dmKalvo);
-        registry.add(wDocPozCmdC);
-        registry.add(wDocPozAvzC);
-        registry.add(wDocPozFactCI);
-        registry.add(dmEDI);
-        registry.add(wEstiSigur);
-        registry.createAll();
-        bench::configure(dmCon->conVyr);
         wCmdCKalvo->resize(1360, 654);
         wCmdCKalvo->show();
         wCmdCKalvo->ButtonCauta101->click();
@@ -60,16 +50,8 @@ struct Program {
     }
 };
 
-std::unique_ptr<Program>& programHolder() {
-    static std::unique_ptr<Program> p;
-    return p;
-}
-
-Program& program() {
-    std::unique_ptr<Program>& p = programHolder();
-    if (!p) p = std::make_unique<Program>();
-    return *p;
-}
+bench::Once<Program> theProgram;
+Program& program() { return theProgram.get(); }
 
 double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -209,6 +191,6 @@ BENCHMARK(BM_BusyScope)->Unit(benchmark::kNanosecond);
 int main(int argc, char** argv) {
     bench::App app(argc, argv);
     const int rc = app.run();
-    programHolder().reset();
+    theProgram.reset();
     return rc;
 }

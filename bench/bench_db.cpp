@@ -8,9 +8,6 @@
 // The first run adds the benchmark orders (sample_bench) to the test company database.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
-#include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDate>
 #include <QDir>
@@ -21,12 +18,15 @@
 
 #include "bench/Alternate.h"
 #include "bench/BenchDb.h"
+#include "bench/PeakMemory.h"
 #include "orders/u_dmKalvo.h"
 #include "platform/db/Csv.h"
 #include "platform/db/Locale.h"
 #include "platform/db/Query.h"
 
 namespace {
+
+using bench::peakRise;
 
 const char* kOrderSql =
     "select * from view_caf_kalvo where data_doc between :pDataIncep and :pDataSf and "
@@ -86,46 +86,6 @@ size_t bareFetch() {
         for (int f = 0; f < cols; ++f) bytes += PQgetlength(res, r, f);
     PQclear(res);
     return bytes;
-}
-
-// A line of /proc/self/status in kB ("VmRSS:", "VmHWM:").
-long long statusKb(const char* key) {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(strlen(key))).trimmed().split(' ')[0].toLongLong();
-    return -1;
-}
-
-// How far the resident memory of a fresh child process rises above where it stood when work
-// began (bytes): freed memory is handed back first and the high-water mark reset, so earlier
-// runs neither hide nor inflate the peak.
-long long peakRise(const std::function<void()>& work) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        malloc_trim(0);
-        QFile clear("/proc/self/clear_refs");
-        long long rise = -1;
-        if (clear.open(QIODevice::WriteOnly) && clear.write("5") == 1) {
-            clear.close();
-            const long long base = statusKb("VmRSS:");
-            work();
-            rise = (statusKb("VmHWM:") - base) * 1024;
-        }
-        if (write(fds[1], &rise, sizeof rise) != sizeof rise) _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    long long rise = -1;
-    if (read(fds[0], &rise, sizeof rise) != sizeof rise) rise = -1;
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return rise;
 }
 
 void BM_BareLibpqFetch(benchmark::State& state) {

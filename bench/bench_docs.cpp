@@ -9,9 +9,6 @@
 // The first run adds the benchmark orders (sample_bench) to the test company database.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <malloc.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDate>
@@ -28,9 +25,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/ModuleRegistry.h"
 #include "bench/BenchDb.h"
 #include "bench/BenchMain.h"
+#include "bench/OrderWindow.h"
+#include "bench/PeakMemory.h"
 #include "connection/u_dmCon.h"
 #include "documents/VyrWebReportService.h"
 #include "documents/u_fmxProcedures.h"
@@ -55,7 +53,7 @@ constexpr int kDaysBack = 40;
 constexpr int kPdfBytes = 5 * 1024 * 1024;
 const QByteArray kServicePath = "/VivoDiredoVavudev/VyrWebReportService";
 
-using bench::env;
+using bench::peakRise;
 
 // The save dialog answered with one path, every time.
 class SaveTo : public ui::ModalRunner {
@@ -72,32 +70,21 @@ class SaveTo : public ui::ModalRunner {
     QString path_;
 };
 
+// The regional formats before any window shows a date in them.
+struct Formats {
+    Formats() {
+        db::locale::setShortDateFormat("dd.MM.yyyy");
+        db::locale::setLongTimeFormat("HH:mm:ss");
+    }
+};
+
 struct Program {
-    app::ModuleRegistry registry;
+    Formats formats;
+    bench::OrderWindowModules modules{fmxProcedures};
     QTemporaryDir dir;
     std::unique_ptr<SaveTo> modal;
 
     Program() {
-        // The regional formats before any window shows a date in them.
-        db::locale::setShortDateFormat("dd.MM.yyyy");
-        db::locale::setLongTimeFormat("HH:mm:ss");
-        registry.add(dmCon);
-        registry.add(wCmdCKalvo);
-        registry.add(dmKalvo);
-        registry.add(wDocPozCmdC);
-        registry.add(wDocPozAvzC);
-        registry.add(wDocPozFactCI);
-        registry.add(fmxProcedures);
-        registry.add(dmEDI);
-        registry.add(wEstiSigur);
-        registry.createAll();
-        db::Connection& con = dmCon->conVyr;
-        con.server = env("WKALVO_TEST_PGHOST", "127.0.0.1");
-        con.port = env("WKALVO_TEST_PGPORT", "5432").toInt();
-        con.database = env("WKALVO_TEST_COMPANY_DB", "vyr_demo");
-        con.user = "vyr";
-        con.password = env("WKALVO_DB_PASSWORD");
-        con.sslMode = "require";
         ensureRows();
         modal = std::make_unique<SaveTo>(dir.filePath("export.csv"));
         ui::setModalRunner(modal.get());
@@ -110,16 +97,8 @@ struct Program {
     void ensureRows() { bench::ensureOrders(dmCon->conVyr, kRows, kDaysBack); }
 };
 
-// Made at the first benchmark and freed before the application object goes.
-std::unique_ptr<Program>& programHolder() {
-    static std::unique_ptr<Program> p;
-    return p;
-}
-
-Program& program() {
-    if (!programHolder()) programHolder() = std::make_unique<Program>();
-    return *programHolder();
-}
+bench::Once<Program> theProgram;
+Program& program() { return theProgram.get(); }
 
 // "Export comenzi" through the window (save dialog answered at once) against the bare CSV writer
 // on the same rows, the two in turn (A B B A ...), so load changes fall on both.
@@ -220,72 +199,8 @@ class ReportPeer {
     int port_ = 0;
 };
 
-std::unique_ptr<ReportPeer>& reportHolder() {
-    static std::unique_ptr<ReportPeer> r;
-    return r;
-}
-
-ReportPeer& reportPeer() {
-    if (!reportHolder()) reportHolder() = std::make_unique<ReportPeer>();
-    return *reportHolder();
-}
-
-// A line of /proc/self/status in kB ("VmRSS:", "VmHWM:").
-long long statusKb(const char* field) {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(strlen(field))).trimmed().split(' ')[0].toLongLong();
-    return -1;
-}
-
-// Maps in the pages of every file this process has mapped (the libraries' code above all). A
-// forked child gets no page tables for them and would count each page it runs through as new
-// memory, though it is the page cache's and was resident in the parent already.
-void mapFilePages() {
-    QFile maps("/proc/self/maps");
-    if (!maps.open(QIODevice::ReadOnly)) return;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() < 6 || !f[5].startsWith('/') || !f[1].startsWith('r')) continue;
-        const QList<QByteArray> range = f[0].split('-');
-        const quintptr begin = range.value(0).toULongLong(nullptr, 16);
-        const quintptr end = range.value(1).toULongLong(nullptr, 16);
-        if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_READ);
-    }
-}
-
-// How far the resident memory of a fresh child process rises above where it stood when work
-// began (bytes): the mapped files' pages are mapped in and freed memory is handed back first,
-// then the high-water mark is reset, so neither the libraries' code nor earlier runs count.
-// -1 when work failed or the mark could not be reset.
-long long peakRise(const std::function<bool()>& work) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        mapFilePages();
-        malloc_trim(0);
-        QFile clear("/proc/self/clear_refs");
-        long long rise = -1;
-        if (clear.open(QIODevice::WriteOnly) && clear.write("5") == 1) {
-            clear.close();
-            const long long base = statusKb("VmRSS:");
-            if (work()) rise = (statusKb("VmHWM:") - base) * 1024;
-        }
-        if (write(fds[1], &rise, sizeof rise) != sizeof rise) _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    long long rise = -1;
-    if (read(fds[0], &rise, sizeof rise) != sizeof rise) rise = -1;
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return rise;
-}
+bench::Once<ReportPeer> theReportPeer;
+ReportPeer& reportPeer() { return theReportPeer.get(); }
 
 size_t toFile(char* data, size_t size, size_t count, void* user) {
     return fwrite(data, size, count, static_cast<FILE*>(user)) * size;
@@ -432,7 +347,7 @@ int main(int argc, char** argv) {
     }
     bench::App app(argc, argv);
     const int rc = app.run();
-    reportHolder().reset();
-    programHolder().reset();
+    theReportPeer.reset();
+    theProgram.reset();
     return rc;
 }

@@ -27,9 +27,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/ModuleRegistry.h"
 #include "bench/BenchDb.h"
 #include "bench/BenchMain.h"
+#include "bench/OrderWindow.h"
 #include "connection/u_dmCon.h"
 #include "orders/u_dmEDI.h"
 #include "orders/u_dmKalvo.h"
@@ -47,8 +47,6 @@ namespace {
 
 constexpr int kOrders = 200;
 constexpr int kLines = 220;  // about 230 bytes of XML a line: 50 KB an invoice
-
-using bench::env;
 
 // The EDI provider: reads each form as a server does and accepts it when its md5 part is the
 // MD5 of its file part.
@@ -96,27 +94,11 @@ class Answers : public ui::ModalRunner {
 };
 
 struct Program {
-    app::ModuleRegistry registry;
+    bench::OrderWindowModules modules;
     Provider edi;
     Answers answers;
 
     Program() {
-        registry.add(dmCon);
-        registry.add(wCmdCKalvo);
-        registry.add(dmKalvo);
-        registry.add(wDocPozCmdC);
-        registry.add(wDocPozAvzC);
-        registry.add(wDocPozFactCI);
-        registry.add(dmEDI);
-        registry.add(wEstiSigur);
-        registry.createAll();
-        db::Connection& con = dmCon->conVyr;
-        con.server = env("WKALVO_TEST_PGHOST", "127.0.0.1");
-        con.port = env("WKALVO_TEST_PGPORT", "5432").toInt();
-        con.database = env("WKALVO_TEST_COMPANY_DB", "vyr_demo");
-        con.user = "vyr";
-        con.password = env("WKALVO_DB_PASSWORD");
-        con.sslMode = "require";
         dmCon->glUser = "ion";
         ui::setModalRunner(&answers);
         wCmdCKalvo->resize(1360, 654);
@@ -140,18 +122,8 @@ struct Program {
     }
 };
 
-// Made by the first benchmark and destroyed in main() while the application object still
-// exists: the windows must go before it.
-std::unique_ptr<Program>& programHolder() {
-    static std::unique_ptr<Program> p;
-    return p;
-}
-
-Program& program() {
-    std::unique_ptr<Program>& p = programHolder();
-    if (!p) p = std::make_unique<Program>();
-    return *p;
-}
+bench::Once<Program> theProgram;
+Program& program() { return theProgram.get(); }
 
 struct Order {
     QVariant data_doc, nr_doc, nr_avz;
@@ -300,6 +272,6 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     bench::App app(argc, argv);
     const int rc = app.run();
-    programHolder().reset();
+    theProgram.reset();
     return rc;
 }

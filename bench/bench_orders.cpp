@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ModuleRegistry.h"
 #include "bench/Alternate.h"
 #include "bench/BenchDb.h"
 #include "bench/BenchMain.h"
+#include "bench/OrderWindow.h"
 #include "connection/u_dmCon.h"
 #include "orders/u_dmEDI.h"
 #include "orders/u_dmKalvo.h"
@@ -44,24 +44,12 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kDaysBack = 40;
 
-using bench::configure;
-
 // The window and the modules it works with, created as the program creates them, the list of
 // department 101 holding at least kRows orders over the period.
 struct Program {
-    app::ModuleRegistry registry;
+    bench::OrderWindowModules modules;
 
     Program() {
-        registry.add(dmCon);
-        registry.add(wCmdCKalvo);
-        registry.add(dmKalvo);
-        registry.add(wDocPozCmdC);
-        registry.add(wDocPozAvzC);
-        registry.add(wDocPozFactCI);
-        registry.add(dmEDI);
-        registry.add(wEstiSigur);
-        registry.createAll();
-        configure(dmCon->conVyr);
         ensureRows();
         wCmdCKalvo->resize(1360, 654);
         wCmdCKalvo->show();
@@ -71,18 +59,8 @@ struct Program {
     void ensureRows() { bench::ensureOrders(dmCon->conVyr, kRows, kDaysBack); }
 };
 
-// Made by the first benchmark and destroyed in main() while the application object still
-// exists: the windows must go before it.
-std::unique_ptr<Program>& programHolder() {
-    static std::unique_ptr<Program> p;
-    return p;
-}
-
-Program& program() {
-    std::unique_ptr<Program>& p = programHolder();
-    if (!p) p = std::make_unique<Program>();
-    return *p;
-}
+bench::Once<Program> theProgram;
+Program& program() { return theProgram.get(); }
 
 // What the operator sees: the grid laid out and its visible rows painted.
 void paintGrid(QTableView* grid) {
@@ -259,6 +237,6 @@ int main(int argc, char** argv) {
                      [](benchmark::internal::Benchmark* b) { b->MinTime(0.5); });
     bench::RatioReporter reporter;
     const int rc = app.run(&reporter);
-    programHolder().reset();
+    theProgram.reset();
     return rc;
 }

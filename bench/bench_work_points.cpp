@@ -77,16 +77,8 @@ struct Program {
     }
 };
 
-// Freed in main(), while the application object still exists.
-std::unique_ptr<Program>& holder() {
-    static std::unique_ptr<Program> p;
-    return p;
-}
-
-Program& program() {
-    if (!holder()) holder() = std::make_unique<Program>();
-    return *holder();
-}
+bench::Once<Program> theProgram;
+Program& program() { return theProgram.get(); }
 
 void paintGrid() {
     QApplication::processEvents();
@@ -154,6 +146,6 @@ int main(int argc, char** argv) {
                      5);
     bench::RatioReporter reporter;
     const int rc = app.run(&reporter);
-    holder().reset();
+    theProgram.reset();
     return rc;
 }
