@@ -146,6 +146,10 @@ struct HttpPeer::Impl {
         server->Delete(any, serveFn);
         server->Options(any, serveFn);
 
+        // Each write goes out at once, as production HTTP servers send (TCP_NODELAY). With
+        // Nagle's algorithm the last piece of a large answer waits for the client's acknowledgment,
+        // which a client that reads as fast as it arrives delays by about 40 ms, at random.
+        server->set_tcp_nodelay(true);
         port = server->bind_to_any_port("127.0.0.1");
         if (port <= 0) throw std::runtime_error("the test HTTP server cannot bind 127.0.0.1");
         thread = std::thread([this] {
