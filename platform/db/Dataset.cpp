@@ -44,6 +44,7 @@ void Dataset::open() {
     RowStore fresh;
     try {
         fetch(fresh);  // throws: the dataset stays closed
+        fresh.shrinkToFit();
     } catch (const Error&) {
         if (!isDetail()) throw;
         // Open and empty: the next move of the master fetches it again.
@@ -98,6 +99,7 @@ void Dataset::refresh() {
     RowStore fresh;
     try {
         fetch(fresh);
+        fresh.shrinkToFit();
     } catch (const Error&) {
         showNoRows();
         throw;

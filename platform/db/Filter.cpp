@@ -144,6 +144,7 @@ class Pattern {
         decode(raw_, true, cpFolded_);
     }
 
+    bool matchesAll() const { return kind_ == Kind::All; }
     bool matches(std::string_view t, bool ci) const {
         switch (kind_) {
             case Kind::All:
@@ -455,6 +456,8 @@ struct TextPatternNode : Node {
     bool negate;
     TextPatternNode(int f, std::string p, bool neg) : f(f), pattern(std::move(p)), negate(neg) {}
     bool eval(const RowStore& rows, int row, bool ci) const override {
+        // "%" takes every row, null too, without reading its text.
+        if (pattern.matchesAll()) return !negate;
         return pattern.matches(rows.col(f).utf8(row), ci) != negate;
     }
 };

@@ -205,7 +205,7 @@ void Query::fetch(RowStore& store) {
             std::vector<size_t> bytes(nf, 0);
             for (int r = 0; r < nrows; ++r)
                 for (int f : textCols) bytes[f] += PQgetlength(res, r, map[f]);
-            for (int f : textCols) store.col(f).reserveText(bytes[f]);
+            for (int f : textCols) store.col(f).reserveText(bytes[f], size_t(nrows));
         }
         for (int r = 0; r < nrows; ++r) {
             for (int f = 0; f < nf; ++f) {

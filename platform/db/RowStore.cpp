@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "platform/db/Error.h"
@@ -150,6 +151,21 @@ int localOffsetAt(int64_t utcSecs) {
 
 bool storesText(FieldType t) {
     return t == FieldType::String || t == FieldType::Memo || t == FieldType::Unknown;
+}
+
+// A hash of a text's length and its first and last eight bytes: enough to tell apart the values
+// of a column, at the same cost for long texts as for short ones.
+size_t recentSlot(std::string_view s, int bits) {
+    uint64_t head = 0, tail = 0;
+    const size_t n = s.size();
+    if (n >= 8) {
+        std::memcpy(&head, s.data(), 8);
+        std::memcpy(&tail, s.data() + n - 8, 8);
+    } else if (n > 0) {
+        std::memcpy(&head, s.data(), n);
+    }
+    const uint64_t h = (head ^ (tail * 0x9e3779b97f4a7c15) ^ n) * 0xff51afd7ed558ccd;
+    return static_cast<size_t>(h >> (64 - bits));
 }
 
 QString shown(const char* s, int len) { return QString::fromUtf8(s, len); }
@@ -458,20 +474,25 @@ Column::Cell Column::convert(const QVariant& v) {
 
 // ---- storage --------------------------------------------------------------------------------
 
-void Column::pushText(std::string_view s) {
-    if (arena_.size() + s.size() > std::numeric_limits<uint32_t>::max())
+uint32_t Column::storeText(std::string_view s) {
+    const size_t at = arena_.size();
+    if (at + s.size() + 5 > std::numeric_limits<uint32_t>::max())
         throw Error(QStringLiteral("Too much text in one column (more than 4 GB)"));
-    off_.push_back(static_cast<uint32_t>(arena_.size()));
-    len_.push_back(static_cast<uint32_t>(s.size()));
-    arena_.append(s);
+    char head[5];
+    size_t n = 0;
+    for (size_t len = s.size(); n == 0 || len; len >>= 7)
+        head[n++] = static_cast<char>((len & 0x7f) | (len >> 7 ? 0x80 : 0));
+    arena_.append(head, n);
+    arena_.append(s.data(), s.size());
+    return static_cast<uint32_t>(at);
 }
 
-void Column::setText(int row, std::string_view s) {
-    if (arena_.size() + s.size() > std::numeric_limits<uint32_t>::max())
-        throw Error(QStringLiteral("Too much text in one column (more than 4 GB)"));
-    off_[row] = static_cast<uint32_t>(arena_.size());
-    len_[row] = static_cast<uint32_t>(s.size());
-    arena_.append(s);
+std::string_view Column::longText(const unsigned char* p) {
+    size_t len = 0;
+    int shift = 0;
+    do len |= size_t(*p & 0x7f) << shift, shift += 7;
+    while (*p++ & 0x80);
+    return std::string_view(reinterpret_cast<const char*>(p), len);
 }
 
 void Column::push(const Cell& c) {
@@ -479,7 +500,7 @@ void Column::push(const Cell& c) {
         case FieldType::String:
         case FieldType::Memo:
         case FieldType::Unknown:
-            pushText(c.null ? std::string_view() : c.str());
+            off_.push_back(c.null ? 0 : storeText(c.str()));
             break;
         case FieldType::Integer:
         case FieldType::DateTime:
@@ -493,7 +514,13 @@ void Column::push(const Cell& c) {
             i32_.push_back(c.null ? 0 : static_cast<int32_t>(c.i));
             break;
     }
-    nulls_.push_back(c.null);
+    pushNull(c.null);
+}
+
+void Column::pushNull(bool null) {
+    if ((rows_ & 63) == 0) nulls_.push_back(0);
+    if (null) nulls_[rows_ >> 6] |= uint64_t(1) << (rows_ & 63);
+    ++rows_;
 }
 
 void Column::store(int row, const Cell& c) {
@@ -501,11 +528,7 @@ void Column::store(int row, const Cell& c) {
         case FieldType::String:
         case FieldType::Memo:
         case FieldType::Unknown:
-            if (c.null) {
-                len_[row] = 0;
-            } else {
-                setText(row, c.str());
-            }
+            if (!c.null) off_[row] = storeText(c.str());
             break;
         case FieldType::Integer:
         case FieldType::DateTime:
@@ -519,7 +542,9 @@ void Column::store(int row, const Cell& c) {
             i32_[row] = c.null ? 0 : static_cast<int32_t>(c.i);
             break;
     }
-    nulls_[row] = c.null;
+    const auto r = static_cast<size_t>(row);
+    const uint64_t bit = uint64_t(1) << (r & 63);
+    nulls_[r >> 6] = c.null ? nulls_[r >> 6] | bit : nulls_[r >> 6] & ~bit;
 }
 
 void Column::appendText(const char* s, int len) {
@@ -528,17 +553,22 @@ void Column::appendText(const char* s, int len) {
         return;
     }
     if (storesText(type_)) {  // the bulk of a list: straight into the arena
-        // A list sorted by customer, route or kind repeats the value of the row before: the two
-        // rows share its bytes (the arena is only ever appended to, never changed in place).
-        const size_t n = off_.size();
-        if (n > 0 && !nulls_[n - 1] && len_[n - 1] == static_cast<uint32_t>(len) &&
-            std::memcmp(arena_.data() + off_[n - 1], s, static_cast<size_t>(len)) == 0) {
-            off_.push_back(off_[n - 1]);
-            len_.push_back(len_[n - 1]);
-        } else {
-            pushText(std::string_view(s, static_cast<size_t>(len)));
+        // A value read lately is shared, not stored again (the arena is only ever appended to,
+        // never changed in place).
+        const std::string_view text(s, static_cast<size_t>(len));
+        if (recent_.empty()) {
+            const uint32_t none[1 << kRecentBits] = {};
+            recent_.append(none, std::size(none));
         }
-        nulls_.push_back(false);
+        uint32_t& seen = recent_[recentSlot(text, kRecentBits)];
+        if (seen && textAt(seen - 1) == text) {
+            off_.push_back(seen - 1);
+        } else {
+            const uint32_t at = storeText(text);
+            off_.push_back(at);
+            seen = at + 1;
+        }
+        pushNull(false);
         return;
     }
     if ((type_ == FieldType::Date || type_ == FieldType::DateTime) &&
@@ -548,7 +578,7 @@ void Column::appendText(const char* s, int len) {
                 i32_.push_back(static_cast<int32_t>(lastValue_));
             else
                 i64_.push_back(lastValue_);
-            nulls_.push_back(false);
+            pushNull(false);
             return;
         }
         const Cell c = parse(s, len);
@@ -574,13 +604,12 @@ void Column::set(int row, const QVariant& v) {
 }
 
 void Column::reserve(size_t rows) {
-    nulls_.reserve(rows);
+    nulls_.reserve((rows + 63) / 64);
     switch (type_) {
         case FieldType::String:
         case FieldType::Memo:
         case FieldType::Unknown:
             off_.reserve(rows);
-            len_.reserve(rows);
             break;
         case FieldType::Integer:
         case FieldType::DateTime:
@@ -599,7 +628,7 @@ void Column::reserve(size_t rows) {
 // ---- reading --------------------------------------------------------------------------------
 
 QVariant Column::value(int row) const {
-    if (nulls_[row]) return QVariant();
+    if (isNull(row)) return QVariant();
     switch (type_) {
         case FieldType::String:
         case FieldType::Memo:
@@ -622,7 +651,7 @@ QVariant Column::value(int row) const {
 }
 
 QString Column::text(int row) const {
-    if (nulls_[row]) return QString();
+    if (isNull(row)) return QString();
     switch (type_) {
         case FieldType::String:
         case FieldType::Memo:
@@ -675,7 +704,7 @@ int32_t Column::julianDay(int64_t us) {
 }
 
 QVariant Column::exactValue(int row) const {
-    if (type_ != FieldType::DateTime || nulls_[row]) return value(row);
+    if (type_ != FieldType::DateTime || isNull(row)) return value(row);
     const std::string out = isoStamp(i64_[row]);
     return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
 }
@@ -705,15 +734,30 @@ int RowStore::addRow() {
 }
 
 size_t Column::memoryBytes() const {
-    return nulls_.capacity() / 8 + (off_.capacity() + len_.capacity()) * sizeof(uint32_t) +
-           arena_.capacity() + i32_.capacity() * sizeof(int32_t) +
-           i64_.capacity() * sizeof(int64_t) + f64_.capacity() * sizeof(double);
+    return nulls_.capacity() * sizeof(uint64_t) + off_.capacity() * sizeof(uint32_t) +
+           arena_.capacity() + recent_.capacity() * sizeof(uint32_t) +
+           i32_.capacity() * sizeof(int32_t) + i64_.capacity() * sizeof(int64_t) +
+           f64_.capacity() * sizeof(double);
 }
 
 size_t RowStore::memoryBytes() const {
     size_t n = 0;
     for (const Column& c : cols_) n += sizeof(Column) + c.memoryBytes();
     return n;
+}
+
+void Column::shrinkToFit() {
+    nulls_.shrinkToFit();
+    recent_ = PodArray<uint32_t>();
+    off_.shrinkToFit();
+    arena_.shrinkToFit();
+    i32_.shrinkToFit();
+    i64_.shrinkToFit();
+    f64_.shrinkToFit();
+}
+
+void RowStore::shrinkToFit() {
+    for (Column& c : cols_) c.shrinkToFit();
 }
 
 void RowStore::reserve(size_t rows) {

@@ -6,12 +6,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QVariant>
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/db/Pod.h"
 #include "platform/db/Types.h"
 
 namespace db {
@@ -21,13 +21,15 @@ class Column {
     explicit Column(FieldType type) : type_(type) {}
 
     FieldType type() const { return type_; }
-    size_t size() const { return nulls_.size(); }
+    size_t size() const { return rows_; }
 
-    bool isNull(int row) const { return nulls_[row]; }
+    bool isNull(int row) const {
+        const auto r = static_cast<size_t>(row);
+        return (nulls_[r >> 6] >> (r & 63)) & 1;
+    }
     // Text columns: the stored UTF-8 bytes (empty for null).
     std::string_view utf8(int row) const {
-        return nulls_[row] ? std::string_view()
-                           : std::string_view(arena_.data() + off_[row], len_[row]);
+        return isNull(row) ? std::string_view() : textAt(off_[row]);
     }
     int32_t i32(int row) const { return i32_[row]; }  // Boolean, Date (Julian day)
     int64_t i64(int row) const { return i64_[row]; }  // Integer, DateTime (microseconds, naive)
@@ -59,12 +61,9 @@ class Column {
     static std::string_view formatDouble(double v, char* buf);
 
     size_t memoryBytes() const;
-    // Room for bytes more text; the arena grows by half again at least, so a list added part
-    // by part is copied a few times, not once per part.
-    void reserveText(size_t bytes) {
-        const size_t need = arena_.size() + bytes;
-        if (need > arena_.capacity()) arena_.reserve(std::max(need, arena_.capacity() * 3 / 2));
-    }
+    // Room for values more texts of bytes in all.
+    void reserveText(size_t bytes, size_t values) { arena_.reserveMore(bytes + values); }
+    void shrinkToFit();  // gives back the room left over once every row is in
 
   private:
     struct Cell;     // one converted value, ready to store
@@ -76,8 +75,14 @@ class Column {
     Cell parse(const char* s, int len);
     void push(const Cell& c);
     void store(int row, const Cell& c);
-    void pushText(std::string_view s);
-    void setText(int row, std::string_view s);
+    void pushNull(bool null);
+    uint32_t storeText(std::string_view s);  // its offset in the arena
+    std::string_view textAt(uint32_t off) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(arena_.data()) + off;
+        if (*p < 0x80) return std::string_view(reinterpret_cast<const char*>(p + 1), *p);
+        return longText(p);
+    }
+    static std::string_view longText(const unsigned char* p);
     int64_t utcToLocal(int64_t utcUs);
 
     // The last date or time stamp text read and its value: a list sorted by date repeats them.
@@ -86,12 +91,21 @@ class Column {
     int64_t lastValue_ = 0;
 
     FieldType type_;
-    std::vector<bool> nulls_;          // one bit a row
-    std::vector<uint32_t> off_, len_;  // text columns
-    std::string arena_;
-    std::vector<int32_t> i32_;
-    std::vector<int64_t> i64_;
-    std::vector<double> f64_;
+    size_t rows_ = 0;
+    PodArray<uint64_t> nulls_;  // one bit a row, set for null
+    // Text: where each row's value starts in the arena, which holds each value's length (7 bits
+    // a byte, low first, the top bit set on all but the last byte) and then its bytes. Rows
+    // with the same value may share it; an edit writes its text at the end.
+    PodArray<uint32_t> off_;
+    PodArray<char> arena_;
+    // Texts read lately, by a hash of their bytes (offset + 1, 0 for none): a list repeats its
+    // customers, work points and routes, not always on consecutive rows, and each is stored once.
+    // Kept while rows are read in.
+    static constexpr int kRecentBits = 8;
+    PodArray<uint32_t> recent_;
+    PodArray<int32_t> i32_;
+    PodArray<int64_t> i64_;
+    PodArray<double> f64_;
     std::vector<TzSpan> tz_;  // local offsets met while parsing, latest first
 };
 
@@ -105,6 +119,7 @@ class RowStore {
     int addRow();                  // a row of nulls; returns its index
     void finishRow() { ++rows_; }  // after appending one value to every column
     void reserve(size_t rows);
+    void shrinkToFit();          // once every row is in
     size_t memoryBytes() const;  // what the stored rows take (benchmarks)
 
   private:

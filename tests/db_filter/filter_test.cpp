@@ -168,6 +168,7 @@ TEST_F(Filter, WildcardsQuotesNumbersAndLogic) {
         {"nr_doc like '_b%'", "AB123 ab45", "ab45"},
         {"nr_doc like '50%'", "50%_x", "50%_x"},
         {"nr_doc = '%'", "1201 1202 AB123 3100 ab45 50%_x", "1201 1202 AB123 3100 ab45 50%_x"},
+        {"obs <> '%'", "", ""},  // null too: it reads as empty text
         {"nr_doc = ''", "", ""},
         {"localit_punct_lucru = ''", "AB123 ab45", "AB123 ab45"},  // null counts as empty text
         {"localit_punct_lucru like '_%'", "1201 1202 3100 50%_x", "1201 1202 3100 50%_x"},

@@ -342,6 +342,130 @@ TEST(RowStoreValues, ARepeatedValueIsStoredOnceAndAnEditChangesOneRowOnly) {
     for (int r = 0; r < 10000; ++r) many.appendText(customer.data(), int(customer.size()));
     EXPECT_EQ(many.utf8(9999), customer);
     EXPECT_LT(many.memoryBytes(), 10000 * customer.size());  // not its text 10 000 times over
+
+    // Sorted by route, the work points of a route come round again and again.
+    Column points(FieldType::String);
+    const std::string names[] = {"Kalvo Iași Păcurari", "KALVO BRAȘOV CENTRU", "Kalvo Timișoara"};
+    for (int r = 0; r < 10000; ++r)
+        points.appendText(names[r % 3].data(), static_cast<int>(names[r % 3].size()));
+    for (int r : {0, 1, 2, 4, 9998}) EXPECT_EQ(points.utf8(r), names[r % 3]);
+    EXPECT_LT(points.memoryBytes(), 10000 * names[2].size());
+}
+
+TEST(RowStoreText, TextsOfEveryLengthReadBackWhole) {
+    // Around the lengths where the stored length takes one more byte.
+    const size_t lengths[] = {0, 1, 127, 128, 129, 16383, 16384, 16385, 2097152, 2100000};
+    std::vector<std::string> texts;
+    for (size_t n : lengths) {
+        std::string t;
+        for (size_t i = 0; t.size() < n; ++i)
+            t += i % 7 == 0 ? std::string("ș") : std::string(1, char('a' + i % 26));
+        t.resize(n);
+        texts.push_back(t);
+    }
+    Column read(FieldType::Memo), added(FieldType::Memo), edited(FieldType::Memo);
+    for (const std::string& t : texts) {
+        read.appendText(t.data(), static_cast<int>(t.size()));
+        read.appendText("x", 1);
+        added.append(QByteArray::fromStdString(t));
+        edited.appendText("y", 1);
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+        edited.set(int(i), QByteArray::fromStdString(texts[i]));
+    // Compared whole, without printing megabytes of text on a failure.
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].size());
+        EXPECT_TRUE(read.utf8(int(2 * i)) == texts[i]);
+        EXPECT_EQ(read.utf8(int(2 * i + 1)), "x");
+        EXPECT_TRUE(added.utf8(int(i)) == texts[i]);
+        EXPECT_TRUE(edited.utf8(int(i)) == texts[i]);
+        EXPECT_FALSE(read.isNull(int(2 * i)));
+    }
+}
+
+TEST(RowStoreText, ValuesAlikeAtBothEndsStayApart) {
+    // Same length, same first and last bytes: only the middle tells them apart.
+    const char* rows[] = {"Kalvo Iasi 1 Pacurari SRL",
+                          "Kalvo Iasi 2 Pacurari SRL",
+                          "Kalvo Iasi 1 Pacurari SRL",
+                          "Kalvo Iasi 3 Pacurari SRL",
+                          "Kalvo Iasi 2 Pacurari SRL",
+                          "a",
+                          "b",
+                          "a",
+                          "",
+                          nullptr,
+                          "",
+                          "Kalvo Iasi 3 Pacurari SRL"};
+    Column col(FieldType::String);
+    for (int k = 0; k < 3; ++k)
+        for (const char* s : rows) col.appendText(s, s ? static_cast<int>(std::strlen(s)) : 0);
+    for (int r = 0; r < static_cast<int>(col.size()); ++r) {
+        SCOPED_TRACE(r);
+        const char* s = rows[r % std::size(rows)];
+        EXPECT_EQ(col.isNull(r), s == nullptr);
+        EXPECT_EQ(col.utf8(r), s ? std::string_view(s) : std::string_view());
+    }
+}
+
+// The list grows well past what fits in a few pages, is trimmed as an open leaves it, then gets
+// rows added and edited, as an insert after the open does: every value reads back as written.
+TEST(RowStoreRows, ValuesSurviveGrowingTrimmingAndGrowingAgain) {
+    db::RowStore rows;
+    rows.reset({db::FieldDef::str("nr", 15), db::FieldDef::of("n", FieldType::Integer),
+                db::FieldDef::of("d", FieldType::Date), db::FieldDef::of("t", FieldType::DateTime),
+                db::FieldDef::of("x", FieldType::Double),
+                db::FieldDef::of("b", FieldType::Boolean)});
+    const auto expected = [](int r) {
+        const QString nr =
+            r % 11 == 0 ? QString() : QStringLiteral("B%1").arg(r, 9, 10, QChar('0'));
+        return std::vector<QString>{nr,
+                                    QString::number(qint64(r) * 1000003),
+                                    QDate(2024, 1, 1).addDays(r % 400).toString(Qt::ISODate),
+                                    QStringLiteral("2024-01-15 10:20:%1.%2")
+                                        .arg(r % 60, 2, 10, QChar('0'))
+                                        .arg(r % 99999 * 10 + 1, 6, 10, QChar('0')),
+                                    QString::number(r + 0.25, 'f', 2),
+                                    r % 2 ? QStringLiteral("True") : QStringLiteral("False")};
+    };
+    const auto add = [&](int r) {
+        const std::vector<QString> v = expected(r);
+        for (int f = 0; f < rows.fieldCount(); ++f) {
+            const QByteArray u = v[f].toUtf8();
+            rows.col(f).appendText(v[f].isNull() ? nullptr : u.constData(), int(u.size()));
+        }
+        rows.finishRow();
+    };
+    const int kRows = 70000;
+    for (int r = 0; r < kRows; ++r) add(r);
+    rows.col(0).set(5, QString("edited"));
+    rows.col(0).set(6, QString(""));
+    rows.shrinkToFit();
+    const db::Column copy = rows.col(0);
+    for (int r = kRows; r < kRows + 3000; ++r) add(r);
+    const int inserted = rows.addRow();
+    rows.col(0).set(inserted, QString("new"));
+    rows.col(3).set(inserted, QString("2024-02-29 23:59:59.000001"));
+    rows.col(0).set(5, QString("edited again"));
+
+    for (int r = 0; r < kRows + 3000; ++r) {
+        const std::vector<QString> v = expected(r);
+        for (int f = 0; f < rows.fieldCount(); ++f) {
+            if (f == 0 && (r == 5 || r == 6)) continue;
+            ASSERT_EQ(rows.col(f).text(r), v[f]) << "row " << r << " field " << f;
+            ASSERT_EQ(rows.col(f).isNull(r), v[f].isNull()) << "row " << r << " field " << f;
+        }
+    }
+    EXPECT_EQ(rows.col(0).value(5), QString("edited again"));
+    EXPECT_EQ(rows.col(0).value(6), QString(""));
+    EXPECT_FALSE(rows.col(0).isNull(6));
+    EXPECT_EQ(rows.col(0).value(inserted), QString("new"));
+    EXPECT_EQ(rows.col(3).text(inserted), "2024-02-29 23:59:59.000001");
+    EXPECT_TRUE(rows.col(1).isNull(inserted));
+    // A copy keeps the values it was taken with.
+    ASSERT_EQ(copy.size(), size_t(kRows));
+    EXPECT_EQ(copy.value(5), QString("edited"));
+    EXPECT_EQ(copy.utf8(kRows - 1), expected(kRows - 1)[0].toStdString());
 }
 
 TEST(RowStoreValues, StoredDateTimesRoundTripThroughQDateTime) {
